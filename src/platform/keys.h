@@ -1,0 +1,40 @@
+// Terminal key sequences to the PC's keystrokes. Decoding is a pure function
+// of the bytes read and of the timeouts the caller reports: the decoder has no
+// clock of its own, so the same table serves the terminal and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host.h"
+
+namespace platform {
+
+struct DecodedKey {
+  enum class Kind { Key, Break };
+  Kind kind = Kind::Key;
+  KeyStroke key{};
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+class KeyDecoder {
+ public:
+  // How long a caller waits for the rest of a sequence (a lone ESC is Esc).
+  static constexpr int kSequenceTimeoutMs = 25;
+
+  // Takes one byte from the terminal; appends the keys it completes.
+  void Feed(std::uint8_t byte, std::vector<DecodedKey>& out);
+  // True while bytes of an unfinished sequence are held.
+  bool Pending() const { return !held_.empty(); }
+  // No byte came within the timeout: what is held is taken as typed.
+  void Timeout(std::vector<DecodedKey>& out);
+
+ private:
+  std::string held_;
+};
+
+// Decodes a whole byte string, the timeout applied at its end.
+std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
+
+}  // namespace platform
