@@ -196,7 +196,24 @@ class Pc {
   std::uint16_t DosVersion() const;                  // major in the low byte
   // Find-first: 0 when an entry matched, else the DOS error (2, 3, 18).
   std::uint16_t FindFirst(std::string_view path, std::uint8_t attributes);
-  // The interrupt call: 21h DOS, 10h video BIOS, 1Ah BIOS clock.
+  // The interrupt call. All ten words are loaded and stored back; on a DOS
+  // error the carry flag (bit 0 of flags) is set and AX holds the error code.
+  // `address` stands for the far pointer of the function (DS:DX or ES:BP).
+  //   21h DOS:  AH=3Ch create (CX attributes, address = NUL-terminated name) -> AX handle
+  //             AH=3Dh open (AL access | sharing, address = name) -> AX handle
+  //             AH=3Eh close (BX handle)
+  //             AH=3Fh read (BX handle, CX count, address = buffer) -> AX bytes read
+  //             AH=40h write (BX, CX, address = buffer) -> AX bytes written;
+  //                    CX = 0 sets the file's end at the current position
+  //             AH=42h move pointer (AL method, BX, CX:DX offset) -> DX:AX position
+  //             AH=4Eh find first (CX attribute mask, address = name) -> AX 0
+  //             AH=30h version -> AL major, AH minor
+  //             AH=68h commit file (BX)
+  //   10h video BIOS: AH=01h cursor shape (CH start, CL end); AH=00h set mode
+  //             (AL=3: 80x25 colour text, clears the screen unless bit 7);
+  //             AH=05h select page (AL); AX=1110h load user font (BH bytes per
+  //             glyph, BL block, CX glyph count, DX first glyph, address = table)
+  //   1Ah clock: AH=00h -> CX:DX ticks since midnight (55 ms each), AL midnight flag
   void Intr(std::uint8_t number, Registers& regs, void* address = nullptr);
 
   // ---- The machine, as hosts and tests see it ------------------------------

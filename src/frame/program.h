@@ -1,0 +1,23 @@
+// One run of the program: its state, owned by the run, and its entry point.
+#pragma once
+
+#include <cstdint>
+
+#include "frame/config.h"
+#include "platform/pc.h"
+
+namespace varnek {
+
+// What the program keeps for the whole run. Each module's state lives here,
+// so that one process can run the program many times.
+struct Program {
+  explicit Program(platform::Pc& machine) : pc(machine) {}
+  platform::Pc& pc;
+  ProgramConfig config;
+  std::int16_t SelectedRecord = 0;
+};
+
+// The main program: start-up, the main loop and the shutdown.
+void RunVarnek(platform::Pc& pc);
+
+}  // namespace varnek
