@@ -570,6 +570,11 @@ void WriteBoardFrame(DemoBoard& board, bool write_cnf) {
   if (write_cnf) {
     WriteVarnekCnf(dir / kVarnekCnfFile, kPcboardDatDosPath, kUserFileDosPath, kFormConfigDosPath);
     board.files.push_back(dir / kVarnekCnfFile);
+  } else {
+    // A configuration left from an earlier board would skip the first-run questions.
+    std::error_code error;
+    fs::remove(dir / kVarnekCnfFile, error);
+    if (error) throw std::runtime_error("cannot remove " + (dir / kVarnekCnfFile).string());
   }
 }
 

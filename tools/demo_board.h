@@ -202,7 +202,9 @@ struct DemoBoard {
 
 // Writes the whole board into `dir` (created if missing): RECORDS.DAT, the user
 // file, PCBOARD.DAT, the Maravind configuration, three templates and, unless
-// `write_cnf` is false, VARNEK.CNF naming them. Same bytes on every run.
+// `write_cnf` is false, VARNEK.CNF naming them (without it, a VARNEK.CNF already in
+// `dir` is removed, so that the program asks its first-run questions). Same bytes on
+// every run.
 DemoBoard MakeDemoBoard(const std::filesystem::path& dir, bool write_cnf = true);
 
 // The same board with RECORDS.DAT holding `count` generated callers and the user file
