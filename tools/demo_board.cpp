@@ -468,23 +468,21 @@ std::vector<Caller> DemoUsers() {
 std::string TemplateBytes(int form) {
   const std::string esc = "\x1B[";
   switch (form) {
-    case 1:
-      return CrlfLines({
-          "",
-          "                        NEW CALLER QUESTIONNAIRE",
-          "                        ------------------------",
-          "",
-          "  1. How did you hear about this board?  *",
-          "  2. What computer do you use?           *",
-          "  3. What speed is your modem?           *",
-          "  4. How old are you?                    *",
-          "  5. What are your interests?            *",
-          "  6. Which other boards do you call?     *",
-          "  7. Are you a SysOp yourself?           *",
-          "  8. Anything to tell the SysOp?\t*",
-          "",
-          "  Thank you for filling in the questionnaire.",
-      });
+    case 1: {
+      // Answers start in column 41; the last question reaches it with a tab.
+      std::vector<std::string> lines = {"", "                        NEW CALLER QUESTIONNAIRE",
+                                        "                        ------------------------", ""};
+      for (const char* question :
+           {"  1. How did you hear about this board?", "  2. What computer do you use?",
+            "  3. What speed is your modem?", "  4. How old are you?",
+            "  5. What are your interests?", "  6. Which other boards do you call?",
+            "  7. Are you a SysOp yourself?"})
+        lines.push_back(FixedField(question, 40) + "*");
+      lines.push_back("  8. Anything to tell the SysOp?\t*");
+      lines.push_back("");
+      lines.push_back("  Thank you for filling in the questionnaire.");
+      return CrlfLines(lines);
+    }
     case 2: {
       // Box-drawing characters of code page 437.
       const std::string h(74, '\xC4');
