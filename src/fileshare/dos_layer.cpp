@@ -25,44 +25,6 @@ constexpr std::uint32_t kMsPerTick = 55;
 constexpr std::int32_t kBlock = 128;
 constexpr std::uint8_t kCtrlZ = 26;
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// The whole text as a 32-bit number, or nothing.
-bool ReadNumber(std::string_view text, std::int32_t& out) {
-  std::size_t i = 0;
-  while (i < text.size() && text[i] == ' ') ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  bool hex = false;
-  if (i < text.size() && text[i] == '$') {
-    hex = true;
-    ++i;
-  }
-  if (i == text.size()) return false;
-  // Decimal values must fit the signed range; hexadecimal ones 32 bits of
-  // pattern ($FFFFFFFF is -1).
-  const std::uint64_t limit = hex ? 0xFFFFFFFFull : (negative ? 0x80000000ull : 0x7FFFFFFFull);
-  std::uint64_t value = 0;
-  for (; i < text.size(); ++i) {
-    int digit = hex ? HexDigit(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
-    if (digit < 0) return false;
-    value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
-    if (value > limit) return false;
-  }
-  std::uint32_t bits = static_cast<std::uint32_t>(value);
-  if (negative) bits = 0u - bits;
-  out = static_cast<std::int32_t>(bits);
-  return true;
-}
-
 std::string ErrorText(std::uint16_t error) {
   switch (error) {
     case kFileNotFound:
@@ -80,7 +42,7 @@ std::string ErrorText(std::uint16_t error) {
 
 std::int16_t ParseRetryCount(std::string_view text) {
   std::int32_t value = 0;
-  if (!ReadNumber(text, value)) value = 0;
+  if (!platform::Val(text, value)) value = 0;
   auto count = static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::uint32_t>(value) & 0xFFFFu));
   return count == 0 ? 5 : count;
 }
@@ -122,14 +84,12 @@ void DosLayer::DosCall() {
 void DosLayer::ReportDosError(DosOp op) {
   if (!DosRegs.carry()) return;
   LastDosError = DosRegs.ax;
-  if (DiagOutput != nullptr) {
-    // The console write must not stop the program, whatever happens to it.
-    bool checking = pc.IoChecking();
-    pc.SetIoChecking(false);
-    pc.Write(*DiagOutput, DiagnosticLine(LastDosError, DosName(), op));
-    pc.WriteLn(*DiagOutput);
-    pc.SetIoChecking(checking);
-  }
+  // The console write must not stop the program, whatever happens to it.
+  bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  pc.Write(*DiagOutput, DiagnosticLine(LastDosError, DosName(), op));
+  pc.WriteLn(*DiagOutput);
+  pc.SetIoChecking(checking);
   DosRegs.ax = kFailed;
   WaitTicksMs(kPauseMs);
 }

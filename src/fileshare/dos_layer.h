@@ -49,7 +49,9 @@ struct DosLayer {
   static constexpr std::uint16_t kFailed = 65535;  // AX after a reported failure
   static constexpr std::uint32_t kPauseMs = 3000;
 
-  explicit DosLayer(platform::Pc& machine) : pc(machine) {}
+  // Diagnostic lines go to the console from the start, so that a layer used
+  // before its start-up ran loses none.
+  explicit DosLayer(platform::Pc& machine) : pc(machine), DiagOutput(&machine.Output()) {}
   DosLayer(const DosLayer&) = delete;
   DosLayer& operator=(const DosLayer&) = delete;
 
@@ -66,8 +68,8 @@ struct DosLayer {
   std::array<char, kNameLength + 1> CurrentDosName{};
   // Attempts made by DosOpen and DosRead.
   std::int16_t RetryCount = 5;
-  // Where diagnostic lines go (the console output, once InitDiagnostics ran).
-  platform::TextFile* DiagOutput = nullptr;
+  // Where diagnostic lines go: the console output.
+  platform::TextFile* DiagOutput;
 
   // Start-up: diagnostics first, then the retry count.
   void InitDiagnostics();

@@ -51,7 +51,7 @@ void ReadFormSetConfig(Program& program, const platform::String& path, FormSetCo
     ReadTextLine(pc, file, entry.TemplatePath);
     ReadTextLine(pc, file, entry.EntryText);
     entry.EntryFlag = ReadFlagLine(pc, file);
-    if (!FileExists(pc, entry.TemplatePath)) {
+    if (!FileExists(pc, entry.TemplatePath.view())) {
       pc.Close(file);
       pc.ClrScr();
       pc.Write("Maravind number ");

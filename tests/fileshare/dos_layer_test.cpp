@@ -103,8 +103,9 @@ TEST_P(OpenFaultTest, RetriesAndReports) {
   EXPECT_EQ(handle != -1, c.opens);
   EXPECT_EQ(DiagnosticLines(), c.lines);
   EXPECT_EQ(Calls(0x3D).size(), c.calls);
-  if (c.lines > 0)
+  if (c.lines > 0) {
     EXPECT_EQ(Rows(1)[0], std::string(" DOS error [") + c.text + "] on file [DATA.TXT] during [OPEN]");
+  }
   ExpectPauses(c.lines);
 }
 
@@ -208,7 +209,8 @@ TEST_F(LayerTest, OnlyTheFirst64CharactersOfANameAreUsed) {
     name = std::string(layer.DosName());
   });
   EXPECT_EQ(name, first64);
-  EXPECT_EQ(Rows(1)[0], " DOS error [DIR NOT FOUND] on file [" + first64 + "] during [OPEN]");
+  // The line is longer than a screen row and goes on in the next.
+  EXPECT_EQ(Rows(1)[0] + Rows(2)[1], " DOS error [DIR NOT FOUND] on file [" + first64 + "] during [OPEN]");
 }
 
 TEST_F(LayerTest, NameOf64CharactersEndsWithItsNul) {
@@ -401,7 +403,7 @@ INSTANTIATE_TEST_SUITE_P(Files, AppendPointTest,
                                            AppendCase{"CtrlZFirstByte", WithCtrlZ(128, 0), 0},
                                            AppendCase{"CtrlZAloneInLastBlock", WithCtrlZ(129, 128), 128},
                                            AppendCase{"TwoCtrlZ", WithCtrlZ(10, 3) + std::string(1, 26), 3}),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& p) { return p.param.name; });
 
 TEST_F(LayerTest, AppendPointWhenTheBlockCannotBeReadIsTheEnd) {
   WriteHostFile("DATA.TXT", WithCtrlZ(200, 150));

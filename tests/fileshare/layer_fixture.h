@@ -6,9 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -18,6 +15,7 @@
 #include "fileshare/dos_layer.h"
 #include "platform/pc.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/program_run.h"
 
 namespace fileshare_test {
 
@@ -30,25 +28,12 @@ struct DosCall {
 
 class LayerTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "varnek-fs-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    dir_ = buf.data();
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  void WriteHostFile(const std::string& name, const std::string& bytes) {
-    std::ofstream out(dir_ / name, std::ios::binary);
-    out << bytes;
-  }
+  void WriteHostFile(const std::string& name, const std::string& bytes) { dir_.Write(name, bytes); }
   std::optional<std::string> ReadHostFile(const std::string& name) {
-    std::ifstream in(dir_ / name, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    if (!dir_.Exists(name)) return std::nullopt;
+    return dir_.Read(name);
   }
-  void MakeHostDir(const std::string& name) { std::filesystem::create_directory(dir_ / name); }
+  void MakeHostDir(const std::string& name) { dir_.MakeDir(name); }
 
   // Runs body on a fresh PC whose layer has been started (diagnostics, then
   // the retry count from `retry_count`, absent when nullopt). DOS calls made
@@ -58,7 +43,7 @@ class LayerTest : public ::testing::Test {
           std::uint32_t start_ms = platform::ScriptedHost::kDefaultStartMs) {
     host_.emplace(std::vector<platform::ScriptedKey>{}, start_ms);
     platform::RunOptions options;
-    options.directory = dir_.string();
+    options.directory = dir_.path();
     options.environment = std::map<std::string, std::string>{};
     if (retry_count) (*options.environment)["RETRY_COUNT"] = *retry_count;
     options.dos_major = dos_major;
@@ -100,13 +85,15 @@ class LayerTest : public ::testing::Test {
   }
   // Virtual time that body took.
   std::uint64_t Elapsed() const { return host_->ElapsedMs() - start_elapsed_; }
-  // Body paused `pauses` times for three seconds, and spent little else.
+  // Body paused `pauses` times for three seconds, and spent little else. A
+  // pause is 55 ticks of the clock counted from the tick of its first
+  // reading, so it may be up to one tick (55 ms) short of 3000 ms.
   void ExpectPauses(int pauses) const {
-    EXPECT_GE(Elapsed(), 3000u * static_cast<unsigned>(pauses));
+    EXPECT_GE(Elapsed(), 2945u * static_cast<unsigned>(pauses));
     EXPECT_LT(Elapsed(), 3100u * static_cast<unsigned>(pauses) + 50u);
   }
 
-  std::filesystem::path dir_;
+  testing_support::TempDir dir_;
   std::optional<platform::ScriptedHost> host_;
   std::vector<DosCall> calls_;
   std::uint64_t start_elapsed_ = 0;

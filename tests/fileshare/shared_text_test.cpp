@@ -116,7 +116,9 @@ TEST_P(SharedOpenTest, FailedOpenGivesTheLayersResult) {
       c.retry);
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(DiagnosticLines(), c.lines);
-  if (c.result != 0) EXPECT_EQ(mode, platform::FileMode::Closed);
+  if (c.result != 0) {
+    EXPECT_EQ(mode, platform::FileMode::Closed);
+  }
   ExpectPauses(c.lines);
 }
 
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenResultCase{"BlankName", "   ", "", 0x3D40, 0},
                       // no attempt: AX still holds the 0 of the call before
                       OpenResultCase{"NoAttempts", "DATA.TXT", "-1", 65535, 0}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST_F(LayerTest, OpenKeptRefusedStopsWithRuntimeError255) {
   WriteHostFile("DATA.TXT", "one\r\n");
@@ -299,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AppendFileCase{"CtrlZInAnEarlierBlockStays",
                                      std::string(100, 'a') + "\x1A" + std::string(99, 'b'), "",
                                      std::string(100, 'a') + "\x1A" + std::string(99, 'b')}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST_F(LayerTest, AppendRefusedFailsAfterItsRetries) {
   WriteHostFile("LOG.TXT", "x");

@@ -178,8 +178,9 @@ INSTANTIATE_TEST_SUITE_P(
         FormSetCase{.name = "NonNumericLine6",
                     .file = Lines({"head", "1", "Y", "N", "N", "five", "text", "FORM1.TPL", "entry", "Y"}),
                     .exit_code = 106,
+                    .form_count = 1,
                     .message = "Runtime error 106 at "}),
-    [](const auto& info) { return info.param.name; });
+    [](const auto& p) { return p.param.name; });
 
 TEST(FormSetConfig, MissingTemplateMessageStandsAloneOnAClearedScreen) {
   TempDir dir;
