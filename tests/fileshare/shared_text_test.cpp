@@ -132,6 +132,28 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenResultCase{"NoAttempts", "DATA.TXT", "-1", 65535, 0}),
     [](const auto& p) { return p.param.name; });
 
+// With no attempt made, AX still holds the handle of an earlier create; the
+// open must not pass that off as its error code.
+TEST_F(LayerTest, OpenWithoutAttemptsFailsWith65535WhateverAXHeld) {
+  WriteHostFile("DATA.TXT", "one\r\n");
+  std::uint16_t ax_before = 0, result = 0;
+  Run(
+      [&](Pc& pc, DosLayer& layer) {
+        std::int16_t other = layer.DosCreate("OTHER.TXT");
+        ax_before = layer.DosRegs.ax;
+        TextFile t;
+        AssignShared(layer, t, "DATA.TXT");
+        pc.SetIoChecking(false);
+        pc.Reset(t);
+        result = pc.IOResult();
+        layer.DosClose(other);
+      },
+      "$FFFF");
+  EXPECT_GE(ax_before, 5);
+  EXPECT_EQ(result, 65535);
+  EXPECT_EQ(Calls(0x3D).size(), 0u);
+}
+
 TEST_F(LayerTest, OpenKeptRefusedStopsWithRuntimeError255) {
   WriteHostFile("DATA.TXT", "one\r\n");
   int code = Run([&](Pc& pc, DosLayer& layer) {
