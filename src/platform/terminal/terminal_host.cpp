@@ -393,7 +393,9 @@ void TerminalHost::Impl::Draw() {
     curs_set(want);
     cursor_state = want;
   }
-  wmove(stdscr, cursor_row, cursor_column);
+  // A hidden cursor is left where the last write put it.
+  leaveok(stdscr, cursor_visible ? FALSE : TRUE);
+  if (cursor_visible) wmove(stdscr, cursor_row, cursor_column);
   wnoutrefresh(stdscr);
   doupdate();
 }

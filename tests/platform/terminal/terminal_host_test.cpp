@@ -215,6 +215,42 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
   EXPECT_NE(out.find("HELLO from the host\r\n", left), std::string::npos) << out.substr(left);
 }
 
+// Only what changed goes to the terminal: one changed cell costs a cursor
+// move, its colours and the character (and ncurses' attribute reset), not a
+// screen.
+TEST(TerminalHostTest, AChangedCellSendsOnlyThatCell) {
+  PtyChild child([] {
+    auto host = TerminalHost::Open();
+    TestScreen screen("MARKER");
+    screen.standard[168] = false;  // the custom font: 168 is a marker frame
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);
+    keyboard.Pop();
+    screen.cells[2 * (12 * kColumns + 40)] = 168;
+    host->Present(screen.View());
+    host->Present(screen.View());  // nothing changed: nothing sent
+    host->WaitForInput(keyboard);
+    host->Finish(screen.View());
+    return std::string("done");
+  });
+  ASSERT_TRUE(child.WaitForOutput("MARKER")) << child.output();
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(child.WaitForOutput("MARKER"));
+  std::size_t mark = child.output().size();
+  child.Type("x");
+  const std::string ring = "\xe2\x97\xa6";  // the look-alike of 168
+  ASSERT_TRUE(child.WaitForOutput(ring, mark)) << child.output().substr(mark);
+  std::this_thread::sleep_for(50ms);
+  child.WaitForOutput("never", mark, 50ms);
+  std::string sent = child.output().substr(mark);
+  EXPECT_LT(sent.size(), 80u) << sent;
+  child.Type("q");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "done");
+}
+
 TEST(TerminalHostTest, TooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   PtyChild child(
       [] {
