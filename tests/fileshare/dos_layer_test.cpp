@@ -442,6 +442,21 @@ TEST_F(LayerTest, WaitEndsAtMidnight) {
   EXPECT_LT(Elapsed(), 1200u);
 }
 
+// The line is on the screen the host shows while the pause runs, not only
+// after it.
+TEST_F(LayerTest, DiagnosticLineIsShownDuringThePause) {
+  std::string shown_at_first_clock_read;
+  Run([&](Pc& pc, DosLayer& layer) {
+    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers&) {
+      if (number != 0x1A || !shown_at_first_clock_read.empty()) return;
+      const auto& shown = host_->last_cells();
+      shown_at_first_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);
+    });
+    layer.DosOpen("NODIR\\X.TXT", 0);
+  });
+  EXPECT_EQ(shown_at_first_clock_read, " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [OPEN]");
+}
+
 TEST_F(LayerTest, DiagnosticLineGoesToTheCursorInTheCurrentColours) {
   Run([&](Pc& pc, DosLayer& layer) {
     pc.GotoXY(5, 10);
