@@ -10,7 +10,8 @@
 #   e2e_screen                 prints the pane's 25 rows
 #   e2e_fail MESSAGE           prints the message and the pane, and exits 1
 #
-# Run on its own, this file does nothing and succeeds.
+# Send Escape on its own and pause briefly (more than 25 ms) before the next
+# key: ESC followed at once by a key is that key with Alt, as from a terminal.
 
 set -u
 
