@@ -224,7 +224,11 @@ void TerminalHost::Impl::Setup() {
   sa.sa_handler = OnFatalSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kRestoreSignals[i], &sa, &old_actions[i]);
+  for (int i = 0; i < kSignalCount; ++i) {
+    ::sigaction(kRestoreSignals[i], nullptr, &old_actions[i]);
+    // A signal the caller ignores (SIGHUP under nohup) stays ignored.
+    if (old_actions[i].sa_handler != SIG_IGN) ::sigaction(kRestoreSignals[i], &sa, nullptr);
+  }
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
@@ -257,6 +261,7 @@ void TerminalHost::Impl::Setup() {
     std::memcpy(g_emergency.reset, reset.data(), reset.size());
     g_emergency.reset_length = reset.size();
   }
+  g_emergency.armed = 1;
 
   raw();
   noecho();
@@ -277,7 +282,6 @@ void TerminalHost::Impl::Setup() {
     ::tcsetattr(fd, TCSANOW, &t);
     def_prog_mode();
   }
-  g_emergency.armed = 1;
 
   if (has_colors() && start_color() == OK) {
     bool rgb = tigetflag(const_cast<char*>("RGB")) > 0;

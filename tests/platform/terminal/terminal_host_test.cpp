@@ -194,7 +194,10 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
     }
     termios after {};
     ::tcgetattr(0, &after);
-    return result + (SameModes(before, after) ? " | modes restored" : " | modes changed");
+    struct sigaction term {};
+    ::sigaction(SIGTERM, nullptr, &term);
+    return result + (SameModes(before, after) ? " | modes restored" : " | modes changed") +
+           (term.sa_handler == SIG_DFL ? " | handlers restored" : " | handlers left");
   });
   ASSERT_TRUE(child.WaitForOutput("HELLO")) << child.output();
   child.Type("a\x1b[A\x1b" "d");
@@ -206,7 +209,7 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
   child.Type("H\x03");
   int status = child.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << status << " report " << child.Report();
-  EXPECT_EQ(child.Report(), "97/30 0/72 0/32 27/1 0/119 Break | modes restored");
+  EXPECT_EQ(child.Report(), "97/30 0/72 0/32 27/1 0/119 Break | modes restored | handlers restored");
 
   // After the alternate screen is left, the final screen is printed as text.
   const std::string& out = child.output();
@@ -303,6 +306,21 @@ TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << "signal " << sig;
     EXPECT_NE(after.c_iflag & ICRNL, 0u) << "signal " << sig;
   }
+}
+
+TEST(TerminalHostTest, AnIgnoredHangupStaysIgnored) {
+  PtyChild child([] {
+    ::signal(SIGHUP, SIG_IGN);  // as under nohup
+    auto host = TerminalHost::Open();
+    TestScreen screen("IGNORING");
+    host->Present(screen.View());
+    ::raise(SIGHUP);
+    host->Finish(screen.View());
+    return std::string("survived");
+  });
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "survived");
 }
 
 TEST(TerminalHostTest, WithoutATerminalOpenFailsWithAMessage) {
