@@ -427,15 +427,24 @@ int TerminalHost::Impl::SequenceWaitMs() const {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// Keys go into the 15-key buffer as it has room. Keys that come faster than
+// the program reads them (a paste) wait here instead of being lost; only a
+// flood beyond kMaxWaitingKeys is dropped.
 void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
-  for (const DecodedKey& k : decoded) {
+  constexpr std::size_t kMaxWaitingKeys = 4096;
+  std::size_t taken = 0;
+  for (; taken < decoded.size(); ++taken) {
+    const DecodedKey& k = decoded[taken];
     if (k.kind == DecodedKey::Kind::Break) {
       keyboard.RequestBreak();
+    } else if (keyboard.Full()) {
+      break;
     } else {
-      keyboard.Push(k.key);  // a key into a full buffer is lost, as on the PC
+      keyboard.Push(k.key);
     }
   }
-  decoded.clear();
+  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
 }
 
 void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
@@ -449,6 +458,10 @@ void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
 // window change, and takes what came.
 void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
   if (!active) return;
+  if (!decoded.empty()) {
+    Deliver(keyboard);
+    if (!keyboard.Empty()) wait_ms = 0;  // waiting keys are input enough
+  }
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {winch_read, POLLIN, 0}};
   int nfds = hung_up ? 1 : 2;
   struct pollfd* first = hung_up ? &fds[1] : &fds[0];

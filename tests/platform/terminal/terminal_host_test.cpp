@@ -218,6 +218,32 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
   EXPECT_NE(out.find("HELLO from the host\r\n", left), std::string::npos) << out.substr(left);
 }
 
+// A paste comes faster than any program reads: the keys the 15-key buffer
+// has no room for wait in the host and none is lost.
+TEST(TerminalHostTest, APasteLongerThanTheKeyboardBufferLosesNoKey) {
+  PtyChild child([] {
+    std::string result;
+    auto host = TerminalHost::Open();
+    TestScreen screen("ready");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);
+    host->Sleep(200, keyboard);  // the whole paste has arrived meanwhile
+    result += std::to_string(keyboard.Count()) + ":";
+    while (result.size() < 3 + 40) {
+      host->WaitForInput(keyboard);
+      while (!keyboard.Empty()) result += static_cast<char>(keyboard.Pop().ascii);
+    }
+    host->Finish(screen.View());
+    return result;
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready")) << child.output();
+  child.Type("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "15:abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+}
+
 // Only what changed goes to the terminal: one changed cell costs a cursor
 // move, its colours and the character (and ncurses' attribute reset), not a
 // screen.
