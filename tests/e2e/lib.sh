@@ -10,7 +10,8 @@
 #   e2e_screen                 prints the pane's 25 rows
 #   e2e_fail MESSAGE           prints the message and the pane, and exits 1
 #
-# Run on its own, this file does nothing and succeeds.
+# Send Escape on its own and pause briefly (more than 25 ms) before the next
+# key: ESC followed at once by a key is that key with Alt, as from a terminal.
 
 set -u
 
@@ -23,6 +24,7 @@ e2e_tmux() { tmux -u -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 e2e_cleanup() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
+  rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
   rm -rf "$E2E_TMP"
 }
 trap e2e_cleanup EXIT
@@ -49,7 +51,10 @@ e2e_start() {
   # A holder session first, so that the options are in force before the
   # command's pane exists; an empty remain-on-exit message keeps the pane's
   # last screen exactly as the command left it.
-  e2e_tmux new-session -d -s e2e -n hold -x 80 -y 25 "sleep 100000" \; \
+  # The holder also ends the server after ten minutes, should this script
+  # be killed before its cleanup runs.
+  local holder="sleep 600; tmux -L $(printf '%q' "$E2E_SOCKET") kill-server"
+  e2e_tmux new-session -d -s e2e -n hold -x 80 -y 25 "$holder" \; \
     set-option -g status off \; \
     set-option -g default-terminal "$(e2e_term)" \; \
     set-option -g remain-on-exit on \; \

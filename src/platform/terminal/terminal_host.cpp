@@ -224,7 +224,11 @@ void TerminalHost::Impl::Setup() {
   sa.sa_handler = OnFatalSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESETHAND | SA_NODEFER;
-  for (int i = 0; i < kSignalCount; ++i) ::sigaction(kRestoreSignals[i], &sa, &old_actions[i]);
+  for (int i = 0; i < kSignalCount; ++i) {
+    ::sigaction(kRestoreSignals[i], nullptr, &old_actions[i]);
+    // A signal the caller ignores (SIGHUP under nohup) stays ignored.
+    if (old_actions[i].sa_handler != SIG_IGN) ::sigaction(kRestoreSignals[i], &sa, nullptr);
+  }
   struct sigaction winch {};
   winch.sa_handler = OnWindowChange;
   sigemptyset(&winch.sa_mask);
@@ -257,6 +261,7 @@ void TerminalHost::Impl::Setup() {
     std::memcpy(g_emergency.reset, reset.data(), reset.size());
     g_emergency.reset_length = reset.size();
   }
+  g_emergency.armed = 1;
 
   raw();
   noecho();
@@ -277,7 +282,6 @@ void TerminalHost::Impl::Setup() {
     ::tcsetattr(fd, TCSANOW, &t);
     def_prog_mode();
   }
-  g_emergency.armed = 1;
 
   if (has_colors() && start_color() == OK) {
     bool rgb = tigetflag(const_cast<char*>("RGB")) > 0;
@@ -423,15 +427,24 @@ int TerminalHost::Impl::SequenceWaitMs() const {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
+// Keys go into the 15-key buffer as it has room. Keys that come faster than
+// the program reads them (a paste) wait here instead of being lost; only a
+// flood beyond kMaxWaitingKeys is dropped.
 void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
-  for (const DecodedKey& k : decoded) {
+  constexpr std::size_t kMaxWaitingKeys = 4096;
+  std::size_t taken = 0;
+  for (; taken < decoded.size(); ++taken) {
+    const DecodedKey& k = decoded[taken];
     if (k.kind == DecodedKey::Kind::Break) {
       keyboard.RequestBreak();
+    } else if (keyboard.Full()) {
+      break;
     } else {
-      keyboard.Push(k.key);  // a key into a full buffer is lost, as on the PC
+      keyboard.Push(k.key);
     }
   }
-  decoded.clear();
+  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
 }
 
 void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
@@ -445,6 +458,10 @@ void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
 // window change, and takes what came.
 void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
   if (!active) return;
+  if (!decoded.empty()) {
+    Deliver(keyboard);
+    if (!keyboard.Empty()) wait_ms = 0;  // waiting keys are input enough
+  }
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {winch_read, POLLIN, 0}};
   int nfds = hung_up ? 1 : 2;
   struct pollfd* first = hung_up ? &fds[1] : &fds[0];

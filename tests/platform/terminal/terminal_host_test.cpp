@@ -194,7 +194,10 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
     }
     termios after {};
     ::tcgetattr(0, &after);
-    return result + (SameModes(before, after) ? " | modes restored" : " | modes changed");
+    struct sigaction term {};
+    ::sigaction(SIGTERM, nullptr, &term);
+    return result + (SameModes(before, after) ? " | modes restored" : " | modes changed") +
+           (term.sa_handler == SIG_DFL ? " | handlers restored" : " | handlers left");
   });
   ASSERT_TRUE(child.WaitForOutput("HELLO")) << child.output();
   child.Type("a\x1b[A\x1b" "d");
@@ -206,13 +209,39 @@ TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
   child.Type("H\x03");
   int status = child.Wait();
   ASSERT_TRUE(WIFEXITED(status)) << status << " report " << child.Report();
-  EXPECT_EQ(child.Report(), "97/30 0/72 0/32 27/1 0/119 Break | modes restored");
+  EXPECT_EQ(child.Report(), "97/30 0/72 0/32 27/1 0/119 Break | modes restored | handlers restored");
 
   // After the alternate screen is left, the final screen is printed as text.
   const std::string& out = child.output();
   std::size_t left = out.rfind("\x1b[?1049l");
   ASSERT_NE(left, std::string::npos) << out;
   EXPECT_NE(out.find("HELLO from the host\r\n", left), std::string::npos) << out.substr(left);
+}
+
+// A paste comes faster than any program reads: the keys the 15-key buffer
+// has no room for wait in the host and none is lost.
+TEST(TerminalHostTest, APasteLongerThanTheKeyboardBufferLosesNoKey) {
+  PtyChild child([] {
+    std::string result;
+    auto host = TerminalHost::Open();
+    TestScreen screen("ready");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);
+    host->Sleep(200, keyboard);  // the whole paste has arrived meanwhile
+    result += std::to_string(keyboard.Count()) + ":";
+    while (result.size() < 3 + 40) {
+      host->WaitForInput(keyboard);
+      while (!keyboard.Empty()) result += static_cast<char>(keyboard.Pop().ascii);
+    }
+    host->Finish(screen.View());
+    return result;
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready")) << child.output();
+  child.Type("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "15:abcdefghijklmnopqrstuvwxyz0123456789ABCD");
 }
 
 // Only what changed goes to the terminal: one changed cell costs a cursor
@@ -303,6 +332,21 @@ TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << "signal " << sig;
     EXPECT_NE(after.c_iflag & ICRNL, 0u) << "signal " << sig;
   }
+}
+
+TEST(TerminalHostTest, AnIgnoredHangupStaysIgnored) {
+  PtyChild child([] {
+    ::signal(SIGHUP, SIG_IGN);  // as under nohup
+    auto host = TerminalHost::Open();
+    TestScreen screen("IGNORING");
+    host->Present(screen.View());
+    ::raise(SIGHUP);
+    host->Finish(screen.View());
+    return std::string("survived");
+  });
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "survived");
 }
 
 TEST(TerminalHostTest, WithoutATerminalOpenFailsWithAMessage) {
