@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ struct OpenResultCase {
   std::uint16_t result;    // the pending I/O result after Reset
   int lines;
 };
+void PrintTo(const OpenResultCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedOpenTest : public LayerTest, public ::testing::WithParamInterface<OpenResultCase> {};
 
@@ -265,6 +267,7 @@ struct WriteCase {
   std::size_t length;
   std::vector<std::uint16_t> writes;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.length << " characters"; }
 
 class WriteSizesTest : public LayerTest, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -295,6 +298,7 @@ struct AppendFileCase {
   std::string appended;
   std::string after;
 };
+void PrintTo(const AppendFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedAppendTest : public LayerTest, public ::testing::WithParamInterface<AppendFileCase> {};
 
