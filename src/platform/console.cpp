@@ -147,14 +147,7 @@ void CheckBreak(PcState& s) {
 }
 
 void AssignCrt(PcState& s, TextFile& t) {
-  t.handle = -1;
-  t.mode = FileMode::Closed;
-  t.buf_size = TextFile::kBufferSize;
-  t.buf_pos = t.buf_end = 0;
-  t.buf_ptr = t.buffer.data();
-  t.open_func = CrtOpen;
-  t.in_out_func = t.flush_func = t.close_func = nullptr;
-  t.user_data = &s;
+  BindTextFile(s, t, CrtOpen);
   t.name.fill(0);
 }
 

@@ -61,51 +61,39 @@ void Pc::Assign(File& f, std::string_view name) {
   SetName(f, name);
 }
 
-void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
-  auto& s = *state_;
-  if (!s.io_result) {
-    if (f.mode == FileMode::Unbound) {
-      s.io_result = kNotBound;
-    } else {
-      CloseIfOpen(s, f);  // an open file is closed first
-      std::string name = NameOf(f);
-      std::uint16_t handle = 0;
-      std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
-                        : name.empty()    ? 0
-                                          : dos::Open(s, name, s.file_mode, handle);
-      if (e) {
-        s.io_result = e;
-      } else {
-        f.handle = static_cast<std::int16_t>(handle);
-        f.mode = FileMode::InOut;
-        f.record_size = record_size;
-      }
-    }
+namespace {
+// Opens (or, with `create`, creates) the bound file; an open file is closed
+// first. An empty name is standard input (standard output when creating).
+void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create) {
+  if (s.io_result) return;
+  if (f.mode == FileMode::Unbound) {
+    s.io_result = kNotBound;
+    return;
   }
+  CloseIfOpen(s, f);
+  std::string name = NameOf(f);
+  std::uint16_t handle = create ? 1 : 0;
+  std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
+                    : name.empty()    ? 0
+                    : create          ? dos::Create(s, name, handle)
+                                      : dos::Open(s, name, s.file_mode, handle);
+  if (e) {
+    s.io_result = e;
+    return;
+  }
+  f.handle = static_cast<std::int16_t>(handle);
+  f.mode = FileMode::InOut;
+  f.record_size = record_size;
+}
+}  // namespace
+
+void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
+  OpenRecordFile(*state_, f, record_size, false);
   AfterIo(site);
 }
 
 void Pc::Rewrite(File& f, std::uint16_t record_size, Site site) {
-  auto& s = *state_;
-  if (!s.io_result) {
-    if (f.mode == FileMode::Unbound) {
-      s.io_result = kNotBound;
-    } else {
-      CloseIfOpen(s, f);
-      std::string name = NameOf(f);
-      std::uint16_t handle = 1;
-      std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
-                        : name.empty()    ? 0
-                                          : dos::Create(s, name, handle);
-      if (e) {
-        s.io_result = e;
-      } else {
-        f.handle = static_cast<std::int16_t>(handle);
-        f.mode = FileMode::InOut;
-        f.record_size = record_size;
-      }
-    }
-  }
+  OpenRecordFile(*state_, f, record_size, true);
   AfterIo(site);
 }
 

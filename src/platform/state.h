@@ -71,7 +71,8 @@ void ConsoleChanged(PcState& s);
 void CheckBreak(PcState& s);
 void AssignCrt(PcState& s, TextFile& t);
 
-// Text-file default driver (text.cpp).
+// Text files (text.cpp): a closed text record with its open routine, and the default driver.
+void BindTextFile(PcState& s, TextFile& t, TextRoutine open);
 void AssignDefaultDriver(PcState& s, TextFile& t);
 
 // Video BIOS (bios.cpp).

@@ -188,16 +188,18 @@ bool ParseNumber(std::string_view text, std::int32_t& value) {
 
 }  // namespace
 
-void AssignDefaultDriver(PcState& s, TextFile& t) {
+void BindTextFile(PcState& s, TextFile& t, TextRoutine open) {
   t.handle = -1;
   t.mode = FileMode::Closed;
   t.buf_size = TextFile::kBufferSize;
   t.buf_pos = t.buf_end = 0;
   t.buf_ptr = t.buffer.data();
-  t.open_func = FileOpen;
+  t.open_func = open;
   t.in_out_func = t.flush_func = t.close_func = nullptr;
   t.user_data = &s;
 }
+
+void AssignDefaultDriver(PcState& s, TextFile& t) { BindTextFile(s, t, FileOpen); }
 
 bool Val(std::string_view text, std::int32_t& value) { return ParseNumber(text, value); }
 
