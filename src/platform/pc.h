@@ -36,6 +36,9 @@ struct File {
   FileMode mode = FileMode::Unbound;
   std::uint16_t record_size = 128;
   std::array<char, 80> name{};  // NUL-terminated, at most 79 characters
+  // The name given was longer than 79 characters: opening fails with "path
+  // not found" rather than opening the file its first 79 characters name.
+  bool name_too_long = false;
 };
 
 struct TextFile;
@@ -62,7 +65,7 @@ struct TextFile {
   std::array<char, 80> name{};  // NUL-filled
   std::array<std::uint8_t, kBufferSize> buffer{};
 
-  TextFile() : buf_ptr(buffer.data()) {}
+  TextFile() { buf_ptr = buffer.data(); }
   TextFile(const TextFile&) = delete;
   TextFile& operator=(const TextFile&) = delete;
 };
@@ -140,7 +143,9 @@ class Pc {
   std::uint16_t IOResult();  // returns the pending result and clears it
   std::uint16_t PendingIoResult() const;
   void SetIoError(std::uint16_t code);  // keeps a pending result
-  void CheckIo(Site site);              // stops the program on a pending result, when checking is on
+  // Tests the pending result now: a nonzero one stops the program. File
+  // operations do this themselves while I/O checking is on.
+  void CheckIo(Site site = Site::current());
   [[noreturn]] void RunError(std::uint16_t code, Site site);
   [[noreturn]] void Halt(int exit_code);
 
@@ -231,9 +236,15 @@ class Pc {
   PcState& state() { return *state_; }
 
  private:
+  void AfterIo(Site site);  // the check that follows each operation while checking is on
   std::size_t ReadText(TextFile& t, char* dest, std::size_t capacity, Site site);
   std::unique_ptr<PcState> state_;
 };
+
+// The run-time's number conversion: leading blanks, an optional sign, then
+// decimal digits or "$" and hexadecimal digits, and nothing after them, the
+// value within 32 bits. False when the text does not read so.
+bool Val(std::string_view text, std::int32_t& value);
 
 // The standard VGA 8x16 font of code page 437, as the video BIOS holds it.
 const std::array<std::uint8_t, kFontBytes>& RomFont8x16();

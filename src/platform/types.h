@@ -80,6 +80,8 @@ struct Registers {
   std::uint8_t bh() const { return bx >> 8; }
   std::uint8_t cl() const { return cx & 0xFF; }
   std::uint8_t ch() const { return cx >> 8; }
+  std::uint8_t dl() const { return dx & 0xFF; }
+  std::uint8_t dh() const { return dx >> 8; }
   void set_al(std::uint8_t v) { ax = (ax & 0xFF00) | v; }
   void set_ah(std::uint8_t v) { ax = static_cast<std::uint16_t>((ax & 0x00FF) | (v << 8)); }
   bool carry() const { return flags & 1; }

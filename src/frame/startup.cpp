@@ -1,0 +1,89 @@
+#include "frame/startup.h"
+
+namespace varnek {
+
+using platform::File;
+using platform::String;
+
+bool FileExists(platform::Pc& pc, std::string_view name) {
+  String copy = name;
+  File f;
+  bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  pc.Assign(f, copy.view());
+  pc.Reset(f, 128);  // the default open mode: read and write
+  pc.Close(f);
+  pc.SetIoChecking(checking);
+  // Opening an empty name would open standard input and succeed.
+  return pc.IOResult() == 0 && !copy.empty();
+}
+
+String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n) {
+  platform::Pc& pc = program.pc;
+  platform::TextFile t;
+  pc.Assign(t, config.PcboardDatPath.view());
+  pc.Reset(t);
+  String line;
+  for (std::int16_t i = 1; i <= n; ++i) {
+    pc.Read(t, line);
+    pc.ReadLn(t);
+  }
+  pc.Close(t);
+  return line;
+}
+
+namespace {
+
+[[noreturn]] void StopWith(platform::Pc& pc, std::string_view message) {
+  pc.WriteLn(message);
+  pc.Halt(0);
+}
+
+// The first run: the SysOp names PCBOARD.DAT and the Maravind configuration;
+// the user file is line 29 of PCBOARD.DAT.
+void AskForPaths(Program& program, File& cnf) {
+  platform::Pc& pc = program.pc;
+  ProgramConfig& config = program.config;
+  pc.WriteLn("Enter the path, including filename, to your Pcboard.Dat file:");
+  pc.Write("> ");
+  pc.ReadLn(config.PcboardDatPath);
+  pc.WriteLn("Enter the path to the Maravind config file:");
+  pc.Write("> ");
+  pc.ReadLn(config.FormConfigPath);
+  config.UserFilePath = ReadNthLine(program, config, 29);
+  pc.Rewrite(cnf, sizeof(ProgramConfig));
+  pc.Write(cnf, &config);
+}
+
+}  // namespace
+
+void StartUp(Program& program) {
+  platform::Pc& pc = program.pc;
+  pc.ClrScr();
+  if (!FileExists(pc, kRecordsDat)) StopWith(pc, "No records found!");
+
+  File cnf;
+  pc.Assign(cnf, kVarnekCnf);
+  if (FileExists(pc, kVarnekCnf)) {
+    pc.Reset(cnf, sizeof(ProgramConfig));
+    pc.Read(cnf, &program.config);
+  } else {
+    AskForPaths(program, cnf);
+  }
+  pc.Close(cnf);
+
+  // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
+  if (!FileExists(pc, program.config.UserFilePath.view())) {
+    pc.WriteLn("Pcboard User file not found!");
+    pc.Erase(cnf);
+    pc.Halt(0);
+  }
+  if (!FileExists(pc, program.config.FormConfigPath.view())) {
+    pc.WriteLn("Config file for Maravind not found!");
+    pc.Erase(cnf);
+    pc.Halt(0);
+  }
+  // The Maravind configuration is read here, once its reader exists.
+}
+
+}  // namespace varnek

@@ -1,0 +1,412 @@
+#include "platform/dos.h"
+
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <dirent.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace platform::dos {
+namespace {
+
+// A fault injected by a test for this function: consumed and returned.
+std::uint16_t TakeFault(PcState& s, std::uint8_t function) {
+  for (auto it = s.faults.begin(); it != s.faults.end(); ++it) {
+    if (it->function != function) continue;
+    std::uint16_t error = it->error;
+    if (--it->times <= 0) s.faults.erase(it);
+    return error;
+  }
+  return 0;
+}
+
+ResolvedName Resolve(PcState& s, std::string_view name) {
+  return ResolveDosName(name, s.cwd, s.env);
+}
+
+OpenHandle* Lookup(PcState& s, std::uint16_t handle) {
+  if (handle >= kMaxHandles || !s.handles[handle].used) return nullptr;
+  return &s.handles[handle];
+}
+
+std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
+  for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
+    if (!s.handles[i].used) {
+      h.used = true;
+      s.handles[i] = std::move(h);
+      handle = static_cast<std::uint16_t>(i);
+      return 0;
+    }
+  }
+  if (h.fd >= 0) ::close(h.fd);
+  return doserr::kTooManyOpenFiles;
+}
+
+// A file that nobody may write is read-only, as with DOS's read-only
+// attribute: it refuses write access to every user, root included.
+bool Writable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
+std::uint16_t FsyncDirectoryOf(const std::string& path) {
+  std::string dir = path.substr(0, path.find_last_of('/'));
+  if (dir.empty()) dir = "/";
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return 0;
+  ::fsync(fd);
+  ::close(fd);
+  return 0;
+}
+
+// Copies the file at `from` into a new file beside `target`, committed to
+// disk, and returns its path (empty and an error on failure).
+std::uint16_t StageBeside(const std::string& from, const std::string& target, std::string& staged) {
+  std::string dir = target.substr(0, target.find_last_of('/') + 1);
+  std::string tmpl = dir + ".varnek-stage-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int out = ::mkstemp(buf.data());
+  if (out < 0) return DosErrorFromErrno(errno);
+  staged = buf.data();
+  int in = ::open(from.c_str(), O_RDONLY);
+  std::uint16_t error = 0;
+  if (in < 0) {
+    error = DosErrorFromErrno(errno);
+  } else {
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+      ssize_t n = ::read(in, chunk.data(), chunk.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) { error = DosErrorFromErrno(errno); break; }
+      if (n == 0) break;
+      for (ssize_t done = 0; done < n;) {
+        ssize_t w = ::write(out, chunk.data() + done, static_cast<std::size_t>(n - done));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) { error = DosErrorFromErrno(errno); break; }
+        done += w;
+      }
+      if (error) break;
+    }
+    ::close(in);
+  }
+  if (!error && ::fsync(out) != 0) error = DosErrorFromErrno(errno);
+  ::close(out);
+  if (error) ::unlink(staged.c_str());
+  return error;
+}
+
+}  // namespace
+
+std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+  if (std::uint16_t f = TakeFault(s, 0x3D)) return f;
+  ResolvedName r = Resolve(s, name);
+  if (r.error) return r.error;
+  if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
+  int flags;
+  switch (mode & 7) {
+    case 0: flags = O_RDONLY; break;
+    case 1: flags = O_WRONLY; break;
+    case 2: flags = O_RDWR; break;
+    default: return doserr::kInvalidAccessCode;
+  }
+  if (!r.exists) return doserr::kFileNotFound;
+  struct stat st;
+  if (::stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  if (flags != O_RDONLY && !Writable(r.host_path)) return doserr::kAccessDenied;
+  int fd = ::open(r.host_path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path}, handle);
+}
+
+std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle) {
+  if (std::uint16_t f = TakeFault(s, 0x3C)) return f;
+  ResolvedName r = Resolve(s, name);
+  if (r.error) return r.error;
+  if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
+  mode_t perms = 0666;
+  if (r.exists) {
+    struct stat st;
+    if (::lstat(r.host_path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+      // A file that may not be written may not be replaced either.
+      if (!S_ISLNK(st.st_mode) && !Writable(r.host_path)) return doserr::kAccessDenied;
+      if (S_ISREG(st.st_mode)) perms = st.st_mode & 07777;
+    }
+    // Removed and made anew: never written through a link into another file.
+    if (::unlink(r.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+  }
+  int fd = ::open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  if (r.exists) ::fchmod(fd, perms);
+  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path}, handle);
+}
+
+std::uint16_t Close(PcState& s, std::uint16_t handle) {
+  if (std::uint16_t f = TakeFault(s, 0x3E)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (handle < kFirstFileHandle) return 0;  // the standard handles stay
+  int fd = h->fd;
+  *h = OpenHandle{};
+  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
+  got = 0;
+  if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (h->device != Device::None) return 0;  // devices have nothing to read
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    ssize_t n = ::read(h->fd, p + got, count - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    if (n == 0) break;
+    got = static_cast<std::uint16_t>(got + n);
+  }
+  return 0;
+}
+
+std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
+                    std::uint16_t& written) {
+  written = 0;
+  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (h->device == Device::Con) {
+    s.con.Write(s, static_cast<const std::uint8_t*>(buffer), count);
+    written = count;
+    return 0;
+  }
+  if (h->device == Device::Nul) {
+    written = count;
+    return 0;
+  }
+  if (count == 0) {  // sets the file's end at the current position
+    off_t pos = ::lseek(h->fd, 0, SEEK_CUR);
+    if (pos < 0 || ::ftruncate(h->fd, pos) != 0) return DosErrorFromErrno(errno);
+    return 0;
+  }
+  auto* p = static_cast<const char*>(buffer);
+  while (written < count) {
+    ssize_t n = ::write(h->fd, p + written, count - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      // A full disk stores fewer bytes than asked, without an error.
+      if (errno == ENOSPC || errno == EDQUOT) return 0;
+      return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    }
+    written = static_cast<std::uint16_t>(written + n);
+  }
+  return 0;
+}
+
+std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::uint8_t method,
+                   std::uint32_t& position) {
+  if (std::uint16_t f = TakeFault(s, 0x42)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (method > 2) return doserr::kInvalidFunction;
+  if (h->device != Device::None) {
+    position = 0;
+    return 0;
+  }
+  int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
+  off_t pos = ::lseek(h->fd, offset, whence);
+  if (pos < 0) return DosErrorFromErrno(errno);
+  position = static_cast<std::uint32_t>(pos);
+  return 0;
+}
+
+std::uint16_t Commit(PcState& s, std::uint16_t handle) {
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (h->fd >= 0 && ::fsync(h->fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t Length(PcState& s, std::uint16_t handle, std::uint32_t& length) {
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  length = 0;
+  if (h->fd < 0) return 0;
+  struct stat st;
+  if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
+  length = static_cast<std::uint32_t>(st.st_size);
+  return 0;
+}
+
+std::uint16_t Delete(PcState& s, std::string_view name) {
+  if (std::uint16_t f = TakeFault(s, 0x41)) return f;
+  ResolvedName r = Resolve(s, name);
+  if (r.error) return r.error;
+  if (r.device != Device::None) return doserr::kAccessDenied;
+  if (!r.exists) return doserr::kFileNotFound;
+  struct stat st;
+  if (::lstat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  if (!S_ISLNK(st.st_mode) && !Writable(r.host_path)) return doserr::kAccessDenied;
+  if (::unlink(r.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
+  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
+  ResolvedName a = Resolve(s, from);
+  if (a.error) return a.error;
+  if (!a.exists) return doserr::kFileNotFound;
+  ResolvedName b = Resolve(s, to);
+  if (b.error) return b.error;
+  if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
+  if (b.exists) return doserr::kAccessDenied;  // DOS renames only onto a free name
+  if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t Replace(PcState& s, std::string_view source, std::string_view target) {
+  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
+  ResolvedName a = Resolve(s, source);
+  if (a.error) return a.error;
+  if (!a.exists) return doserr::kFileNotFound;
+  ResolvedName b = Resolve(s, target);
+  if (b.error) return b.error;
+  if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
+  struct stat st;
+  if (b.exists && ::stat(b.host_path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+    ::chmod(a.host_path.c_str(), st.st_mode & 07777);  // the target keeps its permissions
+  }
+  if (::rename(a.host_path.c_str(), b.host_path.c_str()) == 0) return FsyncDirectoryOf(b.host_path);
+  if (errno != EXDEV) return DosErrorFromErrno(errno);
+  // Another filesystem: a committed copy beside the target takes its place.
+  std::string staged;
+  if (std::uint16_t e = StageBeside(a.host_path, b.host_path, staged)) return e;
+  if (b.exists) ::chmod(staged.c_str(), st.st_mode & 07777);
+  if (::rename(staged.c_str(), b.host_path.c_str()) != 0) {
+    int err = errno;
+    ::unlink(staged.c_str());
+    return DosErrorFromErrno(err);
+  }
+  FsyncDirectoryOf(b.host_path);
+  ::unlink(a.host_path.c_str());
+  return 0;
+}
+
+std::uint16_t FindFirst(PcState& s, std::string_view pattern, std::uint8_t attributes) {
+  if (std::uint16_t f = TakeFault(s, 0x4E)) return f;
+  std::string p(pattern);
+  std::size_t cut = p.find_last_of("\\/:");
+  std::string dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
+  std::string mask = cut == std::string::npos ? p : p.substr(cut + 1);
+  if (mask.empty()) return doserr::kNoMoreFiles;
+  bool wild = mask.find_first_of("*?") != std::string::npos;
+  if (!wild) {
+    ResolvedName r = Resolve(s, p);
+    if (r.error) return r.error;
+    if (r.device != Device::None) return 0;
+    if (!r.exists) return doserr::kNoMoreFiles;
+    struct stat st;
+    if (::stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(attributes & 0x10))
+      return doserr::kNoMoreFiles;
+    return 0;
+  }
+  ResolvedName d = Resolve(s, dir_part.empty() ? "." : dir_part + ".");
+  if (d.error) return d.error;
+  DIR* dir = ::opendir(d.host_path.c_str());
+  if (!dir) return doserr::kPathNotFound;
+  std::uint16_t result = doserr::kNoMoreFiles;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (::fnmatch(mask.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+    struct stat st;
+    std::string full = d.host_path + "/" + e->d_name;
+    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(attributes & 0x10)) continue;
+    result = 0;
+    break;
+  }
+  ::closedir(dir);
+  return result;
+}
+
+bool IsDevice(PcState& s, std::uint16_t handle) {
+  OpenHandle* h = Lookup(s, handle);
+  return h && h->device != Device::None;
+}
+
+void CloseAll(PcState& s) {
+  for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
+    if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
+}
+
+void Interrupt(PcState& s, Registers& r, void* address) {
+  std::uint16_t error = 0;
+  auto name = [&] { return std::string_view(address ? static_cast<const char*>(address) : ""); };
+  switch (r.ah()) {
+    case 0x30:
+      r.set_al(s.options.dos_major);
+      r.set_ah(s.options.dos_minor);
+      break;
+    case 0x3C: {
+      std::uint16_t h = 0;
+      error = Create(s, name(), h);
+      if (!error) r.ax = h;
+      break;
+    }
+    case 0x3D: {
+      std::uint16_t h = 0;
+      error = Open(s, name(), r.al(), h);
+      if (!error) r.ax = h;
+      break;
+    }
+    case 0x3E:
+      error = Close(s, r.bx);
+      break;
+    case 0x3F: {
+      std::uint16_t got = 0;
+      error = Read(s, r.bx, address, r.cx, got);
+      if (!error) r.ax = got;
+      break;
+    }
+    case 0x40: {
+      std::uint16_t written = 0;
+      error = Write(s, r.bx, address, r.cx, written);
+      if (!error) r.ax = written;
+      break;
+    }
+    case 0x41:
+      error = Delete(s, name());
+      break;
+    case 0x42: {
+      std::uint32_t pos = 0;
+      auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+      error = Seek(s, r.bx, offset, r.al(), pos);
+      if (!error) {
+        r.ax = static_cast<std::uint16_t>(pos & 0xFFFF);
+        r.dx = static_cast<std::uint16_t>(pos >> 16);
+      }
+      break;
+    }
+    case 0x4E:
+      error = FindFirst(s, name(), static_cast<std::uint8_t>(r.cx));
+      if (!error) r.ax = 0;
+      break;
+    case 0x68:
+      error = Commit(s, r.bx);
+      break;
+    default:
+      error = doserr::kInvalidFunction;
+      break;
+  }
+  r.set_carry(error != 0);
+  if (error) r.ax = error;
+}
+
+}  // namespace platform::dos

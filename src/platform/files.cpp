@@ -1,0 +1,218 @@
+// Record files: fixed-size records on a DOS handle, opened with the open mode.
+#include <cstring>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/state.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kReadShort = 100;
+constexpr std::uint16_t kWriteShort = 101;
+constexpr std::uint16_t kNotBound = 102;
+constexpr std::uint16_t kNotOpen = 103;
+
+std::string NameOf(const File& f) { return std::string(f.name.data(), strnlen(f.name.data(), f.name.size())); }
+
+bool IsOpen(const File& f) { return f.mode == FileMode::InOut || f.mode == FileMode::Input || f.mode == FileMode::Output; }
+
+// True when the operation may go on: nothing pending, and the file open.
+bool Ready(PcState& s, File& f) {
+  if (s.io_result) return false;
+  if (IsOpen(f)) return true;
+  s.io_result = f.mode == FileMode::Unbound ? kNotBound : kNotOpen;
+  return false;
+}
+
+bool ReadyClosed(PcState& s, File& f) {
+  if (s.io_result) return false;
+  if (f.mode == FileMode::Closed && f.name_too_long) {
+    s.io_result = doserr::kPathNotFound;
+    return false;
+  }
+  if (f.mode == FileMode::Closed) return true;
+  s.io_result = f.mode == FileMode::Unbound ? kNotBound : kNotOpen;
+  return false;
+}
+
+void CloseIfOpen(PcState& s, File& f) {
+  if (!IsOpen(f)) return;
+  if (f.handle >= kFirstFileHandle) dos::Close(s, static_cast<std::uint16_t>(f.handle));
+  f.handle = -1;
+  f.mode = FileMode::Closed;
+}
+
+void SetName(File& f, std::string_view name) {
+  f.name_too_long = name.size() > f.name.size() - 1;
+  f.name.fill(0);
+  std::memcpy(f.name.data(), name.data(), std::min<std::size_t>(name.size(), f.name.size() - 1));
+}
+
+}  // namespace
+
+std::uint8_t Pc::GetFileMode() const { return state_->file_mode; }
+void Pc::SetFileMode(std::uint8_t mode) { state_->file_mode = mode; }
+
+void Pc::Assign(File& f, std::string_view name) {
+  f.handle = -1;
+  f.mode = FileMode::Closed;
+  f.record_size = 128;
+  SetName(f, name);
+}
+
+void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
+  auto& s = *state_;
+  if (!s.io_result) {
+    if (f.mode == FileMode::Unbound) {
+      s.io_result = kNotBound;
+    } else {
+      CloseIfOpen(s, f);  // an open file is closed first
+      std::string name = NameOf(f);
+      std::uint16_t handle = 0;
+      std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
+                        : name.empty()    ? 0
+                                          : dos::Open(s, name, s.file_mode, handle);
+      if (e) {
+        s.io_result = e;
+      } else {
+        f.handle = static_cast<std::int16_t>(handle);
+        f.mode = FileMode::InOut;
+        f.record_size = record_size;
+      }
+    }
+  }
+  AfterIo(site);
+}
+
+void Pc::Rewrite(File& f, std::uint16_t record_size, Site site) {
+  auto& s = *state_;
+  if (!s.io_result) {
+    if (f.mode == FileMode::Unbound) {
+      s.io_result = kNotBound;
+    } else {
+      CloseIfOpen(s, f);
+      std::string name = NameOf(f);
+      std::uint16_t handle = 1;
+      std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
+                        : name.empty()    ? 0
+                                          : dos::Create(s, name, handle);
+      if (e) {
+        s.io_result = e;
+      } else {
+        f.handle = static_cast<std::int16_t>(handle);
+        f.mode = FileMode::InOut;
+        f.record_size = record_size;
+      }
+    }
+  }
+  AfterIo(site);
+}
+
+void Pc::Read(File& f, void* record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t got = 0;
+    std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, got);
+    if (e) s.io_result = e;
+    else if (got != f.record_size) s.io_result = kReadShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::Write(File& f, const void* record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t written = 0;
+    std::uint16_t e = dos::Write(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, written);
+    if (e) s.io_result = e;
+    else if (written != f.record_size) s.io_result = kWriteShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::Seek(File& f, std::int32_t record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint32_t pos = 0;
+    std::int64_t offset = static_cast<std::int64_t>(record) * f.record_size;
+    if (record < 0 || offset > 0x7FFFFFFF) s.io_result = 131;  // outside the file's addressable range
+    else if (std::uint16_t e = dos::Seek(s, static_cast<std::uint16_t>(f.handle), static_cast<std::int32_t>(offset), 0, pos))
+      s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+std::int32_t Pc::FileSize(File& f, Site site) {
+  auto& s = *state_;
+  std::int32_t records = 0;
+  if (Ready(s, f)) {
+    std::uint32_t length = 0;
+    if (std::uint16_t e = dos::Length(s, static_cast<std::uint16_t>(f.handle), length)) s.io_result = e;
+    else records = static_cast<std::int32_t>(length / f.record_size);
+  }
+  AfterIo(site);
+  return records;
+}
+
+bool Pc::Eof(File& f, Site site) {
+  auto& s = *state_;
+  bool end = true;
+  if (Ready(s, f)) {
+    std::uint32_t length = 0, pos = 0;
+    auto h = static_cast<std::uint16_t>(f.handle);
+    if (std::uint16_t e = dos::Length(s, h, length)) s.io_result = e;
+    else if (std::uint16_t e2 = dos::Seek(s, h, 0, 1, pos)) s.io_result = e2;
+    else end = pos >= length;
+  }
+  AfterIo(site);
+  return end;
+}
+
+void Pc::Close(File& f, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t e = 0;
+    if (f.handle >= kFirstFileHandle) e = dos::Close(s, static_cast<std::uint16_t>(f.handle));
+    f.handle = -1;
+    f.mode = FileMode::Closed;
+    if (e) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+void Pc::Commit(File& f, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    if (std::uint16_t e = dos::Commit(s, static_cast<std::uint16_t>(f.handle))) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+void Pc::Erase(File& f, Site site) {
+  auto& s = *state_;
+  if (ReadyClosed(s, f)) {
+    if (std::uint16_t e = dos::Delete(s, NameOf(f))) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+void Pc::Rename(File& f, std::string_view new_name, Site site) {
+  auto& s = *state_;
+  if (ReadyClosed(s, f)) {
+    if (std::uint16_t e = dos::Rename(s, NameOf(f), new_name)) s.io_result = e;
+    else SetName(f, new_name);
+  }
+  AfterIo(site);
+}
+
+void Pc::ReplaceFile(File& source, std::string_view target, Site site) {
+  auto& s = *state_;
+  if (ReadyClosed(s, source)) {
+    if (std::uint16_t e = dos::Replace(s, NameOf(source), target)) s.io_result = e;
+    else SetName(source, target);
+  }
+  AfterIo(site);
+}
+
+}  // namespace platform

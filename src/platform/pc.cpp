@@ -1,0 +1,180 @@
+// The PC of one run: start-up, the run-time's I/O result and error stop,
+// halt, heap, environment.
+#include "platform/pc.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/dos.h"
+#include "platform/state.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kDivisionByZero = 200;
+constexpr std::uint16_t kHeapOverflow = 203;
+
+std::map<std::string, std::string> ProcessEnvironment() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    std::size_t eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  return env;
+}
+
+std::string AbsoluteDirectory(const std::string& dir) {
+  char buf[PATH_MAX];
+  if (::realpath(dir.c_str(), buf)) return buf;
+  return dir;
+}
+
+// The place of a failing check: a 16-bit checksum of its source file's name
+// (a module number) and its line. tools/where-error turns it back into a file
+// and a line.
+std::uint16_t ModuleNumber(const char* file) {
+  std::string_view path = file;
+  std::size_t slash = path.find_last_of('/');
+  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
+  std::uint16_t crc = 0xFFFF;  // CRC-16/CCITT-FALSE
+  for (char ch : path) {
+    crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(ch) << 8);
+    for (int i = 0; i < 8; ++i)
+      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+}  // namespace
+
+Pc::Pc(Host& host, RunOptions options) : state_(std::make_unique<PcState>(*this, host, std::move(options))) {
+  auto& s = *state_;
+  s.cwd = AbsoluteDirectory(s.options.directory);
+  s.env = s.options.environment ? *s.options.environment : ProcessEnvironment();
+  for (int i = 0; i < kFirstFileHandle; ++i) {
+    s.handles[i].used = true;
+    s.handles[i].device = i < 3 ? Device::Con : Device::Nul;
+  }
+  for (int i = 0; i < kVideoBytes; i += 2) {
+    s.vram[i] = ' ';
+    s.vram[i + 1] = 0x07;
+  }
+  VideoLoadFont(s, RomFont8x16().data(), 0, 256, 16);
+  s.text_attr = s.vram[1] & 0x7F;  // the attribute under the cursor, blink cleared
+  AssignCrt(s, s.output);
+  AssignCrt(s, s.input);
+  s.output.mode = FileMode::Output;
+  s.output.open_func(s.output);
+  s.input.mode = FileMode::Input;
+  s.input.open_func(s.input);
+}
+
+Pc::~Pc() { dos::CloseAll(*state_); }
+
+int Pc::Run(const std::function<void(Pc&)>& program) {
+  int exit_code = 0;
+  try {
+    program(*this);
+  } catch (const HaltSignal& halt) {
+    exit_code = halt.exit_code;
+  } catch (...) {
+    dos::CloseAll(*state_);
+    state_->host.Finish(View());
+    throw;
+  }
+  dos::CloseAll(*state_);
+  state_->host.Finish(View());
+  return exit_code;
+}
+
+void Pc::SetIoChecking(bool on) { state_->io_checking = on; }
+bool Pc::IoChecking() const { return state_->io_checking; }
+
+std::uint16_t Pc::IOResult() {
+  std::uint16_t r = state_->io_result;
+  state_->io_result = 0;
+  return r;
+}
+
+std::uint16_t Pc::PendingIoResult() const { return state_->io_result; }
+
+void Pc::SetIoError(std::uint16_t code) {
+  if (!state_->io_result) state_->io_result = code;
+}
+
+void Pc::CheckIo(Site site) {
+  if (std::uint16_t code = state_->io_result) {
+    state_->io_result = 0;
+    RunError(code, site);
+  }
+}
+
+void Pc::AfterIo(Site site) {
+  if (state_->io_checking) CheckIo(site);
+}
+
+void Pc::RunError(std::uint16_t code, Site site) {
+  auto& s = *state_;
+  char report[64];
+  int n = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n", code & 0xFFu,
+                        ModuleNumber(site.file_name()), static_cast<unsigned>(site.line() & 0xFFFF));
+  std::uint16_t written = 0;
+  dos::Write(s, 1, report, static_cast<std::uint16_t>(n), written);  // DOS standard output
+  throw HaltSignal{code & 0xFF};
+}
+
+void Pc::Halt(int exit_code) { throw HaltSignal{exit_code}; }
+
+void* Pc::GetMem(std::size_t bytes, Site site) {
+  auto& s = *state_;
+  void* block = nullptr;
+  if (bytes <= s.options.heap_limit - s.heap_used) block = ::operator new(bytes, std::nothrow);
+  if (!block) RunError(kHeapOverflow, site);
+  s.heap_used += bytes;
+  return block;
+}
+
+void Pc::FreeMem(void* block, std::size_t bytes) {
+  if (!block) return;
+  ::operator delete(block);
+  state_->heap_used -= bytes;
+}
+
+std::int32_t Pc::Percent(std::int32_t i, std::int32_t n, Site site) {
+  if (n == 0) RunError(kDivisionByZero, site);
+  // i / n x 100 to the nearest whole number, a half going up, without the
+  // rounding errors of binary fractions.
+  std::int64_t num = 200 * static_cast<std::int64_t>(i) + n;
+  std::int64_t den = 2 * static_cast<std::int64_t>(n);
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  std::int64_t q = num / den;
+  if (num % den != 0 && num < 0) --q;  // floor
+  return static_cast<std::int32_t>(q);
+}
+
+std::string Pc::GetEnv(std::string_view name) const {
+  auto it = state_->env.find(std::string(name));
+  return it == state_->env.end() ? std::string() : it->second;
+}
+
+std::uint16_t Pc::DosVersion() const {
+  return static_cast<std::uint16_t>(state_->options.dos_major | (state_->options.dos_minor << 8));
+}
+
+std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
+  return dos::FindFirst(*state_, path, attributes);
+}
+
+const std::string& Pc::CurrentDirectory() const { return state_->cwd; }
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The inside of one PC: what the console, the run-time, DOS and the BIOS keep.
+// Only the platform's own modules include this.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/con_device.h"
+#include "platform/names.h"
+#include "platform/pc.h"
+
+namespace platform {
+
+inline constexpr int kVideoBytes = 65536;
+inline constexpr int kMaxHandles = 255;
+inline constexpr int kFirstFileHandle = 5;
+
+struct OpenHandle {
+  bool used = false;
+  int fd = -1;          // host descriptor; -1 for devices
+  Device device = Device::None;
+  std::string host_path;
+};
+
+struct PcState {
+  PcState(Pc& owner, Host& h, RunOptions o) : pc(owner), host(h), options(std::move(o)) {}
+
+  Pc& pc;
+  Host& host;
+  RunOptions options;
+  std::string cwd;
+  std::map<std::string, std::string> env;
+
+  // Video memory and the console.
+  std::vector<std::uint8_t> vram = std::vector<std::uint8_t>(kVideoBytes);
+  int cursor_col = 0;
+  int cursor_row = 0;
+  std::uint8_t text_attr = 0x07;
+  std::uint8_t active_page = 0;
+  std::uint16_t cursor_shape = 0x0607;
+  std::array<std::uint8_t, kFontBytes> font{};
+  std::array<bool, 256> standard_glyph{};
+  Keyboard keyboard;
+  int saved_scan = -1;  // scan code of an extended key, read at the next ReadKey
+  TextFile output;
+  TextFile input;
+  ConDevice con;
+
+  // Run-time.
+  std::uint16_t io_result = 0;
+  bool io_checking = true;
+  std::uint8_t file_mode = 2;
+  std::size_t heap_used = 0;
+  std::uint32_t last_ticks = 0;
+
+  // DOS.
+  std::array<OpenHandle, kMaxHandles> handles{};
+  std::vector<DosFault> faults;
+  InterruptTrace trace;
+};
+
+// Console primitives (console.cpp).
+void ConsolePut(PcState& s, std::uint8_t c);  // one character at the cursor, with the write rules
+void ConsoleScrollUp(PcState& s, std::uint8_t attr);
+void ConsoleChanged(PcState& s);
+void CheckBreak(PcState& s);
+void AssignCrt(PcState& s, TextFile& t);
+
+// Text-file default driver (text.cpp).
+void AssignDefaultDriver(PcState& s, TextFile& t);
+
+// Video BIOS (bios.cpp).
+void VideoSetMode(PcState& s, std::uint8_t mode);
+void VideoLoadFont(PcState& s, const std::uint8_t* table, int first, int count, int height);
+
+}  // namespace platform

@@ -1,0 +1,233 @@
+// The start-up flows on the scripted console: the messages, the questions,
+// VARNEK.CNF written, read and erased.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+#include "frame/startup.h"
+#include "support/program_run.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::keys::Enter;
+using platform::keys::Text;
+
+std::string PcboardDat(const std::string& line29, int lines = 40) {
+  std::string out;
+  for (int i = 1; i <= lines; ++i) out += (i == 29 ? line29 : "line " + std::to_string(i)) + "\r\n";
+  return out;
+}
+
+// A board with every file in place except what a test leaves out.
+void WriteBoard(const TempDir& dir) {
+  dir.Write("RECORDS.DAT", std::string(23066, '\0'));
+  dir.Write("PCB/PCBOARD.DAT", PcboardDat("PCB\\USERS"));
+  dir.Write("PCB/USERS", std::string(400, ' '));
+  dir.Write("MARAVIND.CFG", "Maravind\r\n0\r\nN\r\nN\r\nN\r\n0\r\nx\r\n");
+}
+
+std::vector<platform::ScriptedKey> Answers(const std::string& pcboard, const std::string& maravind) {
+  auto keys = Text(pcboard);
+  keys.push_back(Enter());
+  auto more = Text(maravind);
+  keys.insert(keys.end(), more.begin(), more.end());
+  keys.push_back(Enter());
+  return keys;
+}
+
+// Runs only StartUp, so the screen it leaves can be read.
+void StartUpOnly(platform::Pc& pc) {
+  varnek::Program program(pc);
+  varnek::StartUp(program);
+  pc.Write("started");
+}
+
+TEST(StartUp, AsksForBothPathsAndWritesVarnekCnf) {
+  TempDir dir;
+  WriteBoard(dir);
+  RunResult run = RunIn(dir, {.keys = Answers("pcb\\pcboard.dat", "maravind.cfg")}, StartUpOnly);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Row(1), "Enter the path, including filename, to your Pcboard.Dat file:");
+  EXPECT_EQ(run.Row(2), "> pcb\\pcboard.dat");
+  EXPECT_EQ(run.Row(3), "Enter the path to the Maravind config file:");
+  EXPECT_EQ(run.Row(4), "> maravind.cfg");
+  EXPECT_EQ(run.Row(5), "started");
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(dir.Read("VARNEK.CNF"), CnfBytes("pcb\\pcboard.dat", "PCB\\USERS", "maravind.cfg"));
+}
+
+TEST(StartUp, ReadsVarnekCnfWithoutAskingAndEndsCleanly) {
+  TempDir dir;
+  WriteBoard(dir);
+  dir.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
+  // No keys in the script: a question would fail the run.
+  RunResult run = RunIn(dir, {});
+  EXPECT_EQ(run.exit_code, 0);
+  std::string blank;
+  for (int r = 0; r < 25; ++r) blank += std::string(80, ' ') + "\n";
+  EXPECT_EQ(run.screen, blank) << "the shutdown leaves a cleared screen";
+  EXPECT_TRUE(dir.Exists("VARNEK.CNF"));
+}
+
+struct MessageCase {
+  const char* name;
+  std::function<void(const TempDir&)> spoil;
+  const char* message;
+  bool cnf_kept;
+};
+
+class StartUpMessages : public ::testing::TestWithParam<MessageCase> {};
+
+TEST_P(StartUpMessages, WritesTheFirstFailingCheckAndEndsWithZero) {
+  const MessageCase& c = GetParam();
+  TempDir dir;
+  WriteBoard(dir);
+  dir.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
+  std::string cnf_before = dir.Read("VARNEK.CNF");
+  c.spoil(dir);
+  RunResult run = RunIn(dir, {});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Row(1), c.message);
+  EXPECT_EQ(run.Row(2), "");
+  EXPECT_EQ(run.cells[2 * 80 * 1 + 1], 0x07) << "written in the console's initial colours";
+  EXPECT_EQ(dir.Exists("VARNEK.CNF"), c.cnf_kept);
+  if (c.cnf_kept) {
+    EXPECT_EQ(dir.Read("VARNEK.CNF"), cnf_before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpMessages,
+    ::testing::Values(
+        MessageCase{"NoRecords", [](const TempDir& d) { std::remove((d / "RECORDS.DAT").c_str()); },
+                    "No records found!", true},
+        MessageCase{"RecordsReadOnly", [](const TempDir& d) { chmod((d / "RECORDS.DAT").c_str(), 0444); },
+                    "No records found!", true},
+        MessageCase{"RecordsIsADirectory",
+                    [](const TempDir& d) {
+                      std::remove((d / "RECORDS.DAT").c_str());
+                      d.MakeDir("RECORDS.DAT");
+                    },
+                    "No records found!", true},
+        MessageCase{"NoUserFile", [](const TempDir& d) { std::remove((d / "PCB/USERS").c_str()); },
+                    "Pcboard User file not found!", false},
+        MessageCase{"NoMaravindConfig", [](const TempDir& d) { std::remove((d / "MARAVIND.CFG").c_str()); },
+                    "Config file for Maravind not found!", false},
+        MessageCase{"BothMissingNamesTheUserFile",
+                    [](const TempDir& d) {
+                      std::remove((d / "PCB/USERS").c_str());
+                      std::remove((d / "MARAVIND.CFG").c_str());
+                    },
+                    "Pcboard User file not found!", false},
+        MessageCase{"UserFileInAMissingDirectory",
+                    [](const TempDir& d) {
+                      d.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "NOPE\\USERS", "MARAVIND.CFG"));
+                    },
+                    "Pcboard User file not found!", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(StartUp, PcboardDatWithFewerThan29LinesGivesAnEmptyUserFilePath) {
+  TempDir dir;
+  WriteBoard(dir);
+  dir.Write("PCB/PCBOARD.DAT", PcboardDat("unused", 28));
+  RunResult run = RunIn(dir, {.keys = Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG")});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Row(5), "Pcboard User file not found!");
+  EXPECT_FALSE(dir.Exists("VARNEK.CNF"));
+}
+
+TEST(StartUp, Line29IsCutTo255Characters) {
+  TempDir dir;
+  WriteBoard(dir);
+  std::string long_path = "PCB\\" + std::string(300, 'U');
+  dir.Write("PCB/PCBOARD.DAT", PcboardDat(long_path));
+  RunResult run = RunIn(dir, {.keys = Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG")}, [](platform::Pc& pc) {
+    varnek::Program program(pc);
+    pc.SetIoChecking(true);
+    program.config.PcboardDatPath = "PCB\\PCBOARD.DAT";
+    platform::String line = varnek::ReadNthLine(program, program.config, 29);
+    pc.Write(static_cast<std::int32_t>(line.size()));
+    pc.Write(' ');
+    pc.Write(line[254]);
+  });
+  EXPECT_EQ(run.Row(1), "255 U");
+}
+
+TEST(StartUp, LinesPastTheEndReadEmptyAndBareLineFeedsEndLinesToo) {
+  TempDir dir;
+  dir.Write("P.DAT", "one\ntwo\r\nthree");
+  RunResult run = RunIn(dir, {}, [](platform::Pc& pc) {
+    varnek::Program program(pc);
+    program.config.PcboardDatPath = "P.DAT";
+    for (std::int16_t n : {1, 2, 3, 4, 29}) {
+      pc.Write("[");
+      pc.Write(varnek::ReadNthLine(program, program.config, n).view());
+      pc.Write("]");
+    }
+  });
+  EXPECT_EQ(run.Row(1), "[one][two][three][][]");
+}
+
+TEST(StartUp, ShortVarnekCnfStopsWithReadError) {
+  TempDir dir;
+  WriteBoard(dir);
+  dir.Write("VARNEK.CNF", std::string(767, '\0'));
+  RunResult run = RunIn(dir, {});
+  EXPECT_EQ(run.exit_code, 100);
+  EXPECT_TRUE(std::regex_match(run.Row(1), std::regex("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      << run.Row(1);
+}
+
+TEST(StartUp, MissingPcboardDatStopsBeforeVarnekCnfIsWritten) {
+  TempDir dir;
+  WriteBoard(dir);
+  RunResult run = RunIn(dir, {.keys = Answers("PCB\\NOSUCH.DAT", "MARAVIND.CFG")});
+  EXPECT_EQ(run.exit_code, 2);
+  EXPECT_EQ(run.Row(5).substr(0, 21), "Runtime error 002 at ");
+  EXPECT_FALSE(dir.Exists("VARNEK.CNF"));
+}
+
+TEST(StartUp, DrivePathsResolveThroughTheEnvironment) {
+  TempDir dir;
+  TempDir drive;
+  WriteBoard(dir);
+  drive.Write("PCB/PCBOARD.DAT", PcboardDat("C:\\PCB\\USERS"));
+  drive.Write("PCB/USERS", std::string(400, ' '));
+  RunResult run = RunIn(dir,
+                  {.keys = Answers("c:\\pcb\\pcboard.dat", "MARAVIND.CFG"),
+                   .env = {{"VARNEK_DRIVE_C", drive.path()}}},
+                  StartUpOnly);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Row(5), "started");
+  // Without the drive the same answers end at the missing PCBOARD.DAT.
+  std::remove((dir / "VARNEK.CNF").c_str());
+  RunResult without = RunIn(dir, {.keys = Answers("c:\\pcb\\pcboard.dat", "MARAVIND.CFG")}, StartUpOnly);
+  EXPECT_EQ(without.exit_code, 3);
+}
+
+TEST(StartUp, EmptyAnswersNeverCountAsAnExistingFile) {
+  TempDir dir;
+  WriteBoard(dir);
+  RunResult run = RunIn(dir, {.keys = Answers("", "")});
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.Row(5), "Pcboard User file not found!");
+}
+
+TEST(FileExists, AnswersForEveryKindOfName) {
+  TempDir dir;
+  dir.Write("HERE.TXT", "x");
+  dir.Write("sub/Mixed.Txt", "x");
+  dir.MakeDir("ADIR");
+  RunResult run = RunIn(dir, {}, [](platform::Pc& pc) {
+    for (const char* name : {"HERE.TXT", "here.txt", "SUB\\MIXED.TXT", "sub/mixed.txt", "", "   ", "NONE.TXT",
+                             "NODIR\\HERE.TXT", "ADIR"}) {
+      pc.Write(varnek::FileExists(pc, name) ? '1' : '0');
+    }
+    pc.Write(static_cast<std::int32_t>(pc.PendingIoResult()), 2);
+  });
+  EXPECT_EQ(run.Row(1), "111100000 0") << "no I/O result left pending";
+}
+
+}  // namespace

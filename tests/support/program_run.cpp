@@ -1,0 +1,99 @@
+#include "support/program_run.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+#include <unistd.h>
+
+#include "frame/program.h"
+
+namespace fs = std::filesystem;
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string tmpl = (fs::temp_directory_path() / "varnek-test-XXXXXX").string();
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(path_, ec);
+}
+
+void TempDir::Write(const std::string& name, const std::string& bytes) const {
+  fs::path p = fs::path(path_) / name;
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + p.string());
+}
+
+std::string TempDir::Read(const std::string& name) const {
+  std::ifstream in(fs::path(path_) / name, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + name);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+bool TempDir::Exists(const std::string& name) const {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(fs::path(path_) / name, ec));
+}
+
+void TempDir::MakeDir(const std::string& name) const { fs::create_directories(fs::path(path_) / name); }
+
+std::vector<std::string> TempDir::List() const {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(path_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RunResult::Row(int row) const { return platform::ScreenRow(cells.data(), row); }
+
+RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform::Pc&)> program) {
+  platform::ScriptedHost host(setup.keys);
+  platform::RunOptions options;
+  options.directory = dir.path();
+  options.environment = setup.env;
+  options.dos_major = setup.dos_major;
+  platform::Pc pc(host, options);
+  if (setup.before) setup.before(pc);
+  RunResult run;
+  run.exit_code = pc.Run(program ? program : [](platform::Pc& p) { varnek::RunVarnek(p); });
+  run.cells = host.last_cells();
+  run.screen = platform::ScreenText(run.cells.data());
+  run.elapsed_ms = host.ElapsedMs();
+  run.keys_left = host.KeysLeft();
+  run.sleeps = host.sleeps();
+  return run;
+}
+
+std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
+
+std::string Field(const std::string& text, std::size_t width) {
+  std::string f = text.substr(0, width);
+  f.resize(width, ' ');
+  return f;
+}
+
+std::string ShortStringBytes(const std::string& text, std::size_t capacity) {
+  std::string s(capacity + 1, '\0');
+  std::size_t n = std::min(text.size(), capacity);
+  s[0] = static_cast<char>(n);
+  s.replace(1, n, text.substr(0, n));
+  return s;
+}
+
+std::string CnfBytes(const std::string& pcboard_dat, const std::string& user_file, const std::string& form_config) {
+  return ShortStringBytes(pcboard_dat) + ShortStringBytes(user_file) + ShortStringBytes(form_config);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,65 @@
+// Helpers for tests: a temporary directory, files in it, and whole runs of
+// the program on the scripted console.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/pc.h"
+#include "platform/scripted/scripted_host.h"
+
+namespace testing_support {
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) const;  // makes directories on the way
+  std::string Read(const std::string& name) const;                     // the whole file
+  bool Exists(const std::string& name) const;
+  void MakeDir(const std::string& name) const;
+  std::vector<std::string> List() const;  // names in the directory, sorted
+
+ private:
+  std::string path_;
+};
+
+// The outcome of one run.
+struct RunResult {
+  int exit_code = -1;
+  std::string screen;                 // ScreenText of the last screen
+  std::vector<std::uint8_t> cells;    // the last screen's cells
+  std::uint64_t elapsed_ms = 0;
+  std::size_t keys_left = 0;
+  std::vector<std::uint32_t> sleeps;
+  std::string Row(int row) const;     // 1-based, trailing blanks dropped
+};
+
+struct RunSetup {
+  std::vector<platform::ScriptedKey> keys;
+  std::map<std::string, std::string> env;  // the program's whole environment
+  std::uint8_t dos_major = 5;
+  std::function<void(platform::Pc&)> before;  // e.g. fault injection or an interrupt trace
+};
+
+// Runs `program` (the whole program unless given) in dir on a scripted console.
+RunResult RunIn(const TempDir& dir, RunSetup setup,
+          std::function<void(platform::Pc&)> program = nullptr);
+
+// Bytes helpers.
+std::string Repeat(char c, std::size_t n);
+std::string Field(const std::string& text, std::size_t width);  // blank padded, cut to width
+std::string ShortStringBytes(const std::string& text, std::size_t capacity = 255);  // length byte + chars, zero filled
+std::string CnfBytes(const std::string& pcboard_dat, const std::string& user_file, const std::string& form_config);
+
+}  // namespace testing_support
