@@ -5,6 +5,8 @@
 
 #include "frame/config.h"
 #include "platform/pc.h"
+#include "records/browser.h"
+#include "records/form_record.h"
 
 namespace varnek {
 
@@ -14,6 +16,8 @@ struct Program {
   explicit Program(platform::Pc& machine) : pc(machine) {}
   platform::Pc& pc;
   ProgramConfig config;
+  NameList names;
+  BrowserState browser;
   std::int16_t SelectedRecord = 0;
 };
 
