@@ -54,11 +54,17 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
     RefuseTooManyRecords(pc);
   }
 
+  // The end test goes by bytes: a partial record at the end is read too. The
+  // length is taken once, so that each record costs one read and one seek.
+  f.record_size = 1;
+  const std::int32_t bytes = pc.FileSize(f);
+  f.record_size = kFormRecordSize;
+
   NameNode* current = NewNode(pc);
   list.Head = current;
   NameNode* previous = nullptr;
   std::int32_t i = 1;
-  while (!pc.Eof(f)) {
+  for (std::int32_t at = 0; at < bytes; at += kFormRecordSize) {
     // With no whole record there is no percentage to show; the read below
     // then stops the program, as for any torn tail.
     if (list.Count > 0) {
