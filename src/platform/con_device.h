@@ -1,10 +1,11 @@
-// The DOS console device "CON": characters written through DOS (standard
-// output, a text file bound to "CON") reach the screen as the PC's console
-// driver puts them there.
+// The DOS console device "CON", with the ANSI console driver installed:
+// what is written through DOS (standard output, a text file bound to "CON")
+// reaches the screen as that driver puts it there.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -12,12 +13,30 @@ struct PcState;
 
 class ConDevice {
  public:
-  // Writes bytes at the cursor: CR, LF, tab, backspace and bell act; other
-  // characters are written with the cell's colours kept.
+  // Writes bytes at the cursor. CR, LF, tab, backspace and bell act; the
+  // ANSI sequences of BBS screens act (cursor movement and position, save and
+  // restore, erase display and line, colours, line wrap); other characters are
+  // written keeping the cell's colours until a colour sequence sets them.
+  // Nothing reaches the host as a control sequence.
   void Write(PcState& s, const std::uint8_t* bytes, std::size_t count);
 
  private:
   void Put(PcState& s, std::uint8_t c);
+  void Glyph(PcState& s, std::uint8_t c);
+  void Sequence(PcState& s, std::uint8_t final);
+  void SelectGraphics(PcState& s);
+  void Erase(PcState& s, int from_col, int from_row, int to_col, int to_row);
+  std::uint8_t FillAttr(PcState& s) const;
+
+  enum class Parse { Text, Escape, Csi };
+  Parse parse_ = Parse::Text;
+  std::string params_;
+  bool quoted_ = false;
+  bool colours_set_ = false;  // a colour sequence has set attr_
+  std::uint8_t attr_ = 0x07;
+  bool wrap_ = true;
+  int saved_col_ = 0;
+  int saved_row_ = 0;
 };
 
 }  // namespace platform

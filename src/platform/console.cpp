@@ -7,18 +7,23 @@
 #include "platform/state.h"
 
 namespace platform {
-namespace {
 
-std::uint8_t* Cell(PcState& s, int col, int row) {
+std::uint8_t* ConsoleCell(PcState& s, int col, int row) {
   return s.vram.data() + s.active_page * 4096 + (row * kColumns + col) * 2;
 }
 
-void NewLine(PcState& s, std::uint8_t scroll_attr) {
+void ConsoleNewLine(PcState& s, std::uint8_t scroll_attr) {
   if (++s.cursor_row >= kRows) {
     s.cursor_row = kRows - 1;
     ConsoleScrollUp(s, scroll_attr);
   }
 }
+
+namespace {
+
+std::uint8_t* Cell(PcState& s, int col, int row) { return ConsoleCell(s, col, row); }
+void NewLine(PcState& s, std::uint8_t scroll_attr) { ConsoleNewLine(s, scroll_attr); }
+
 
 // Text-file driver of the console output: every byte goes to the screen at
 // once, so the transfer and the flush routine are the same.
@@ -151,42 +156,6 @@ void AssignCrt(PcState& s, TextFile& t) {
   t.in_out_func = t.flush_func = t.close_func = nullptr;
   t.user_data = &s;
   t.name.fill(0);
-}
-
-// The console device: DOS's own output to the screen. It keeps the colours
-// of the cells it writes.
-void ConDevice::Write(PcState& s, const std::uint8_t* bytes, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) Put(s, bytes[i]);
-  ConsoleChanged(s);
-}
-
-void ConDevice::Put(PcState& s, std::uint8_t c) {
-  switch (c) {
-    case 7:
-      s.host.Beep();
-      return;
-    case 8:
-      if (s.cursor_col > 0) --s.cursor_col;
-      return;
-    case 9:
-      do Put(s, ' ');
-      while (s.cursor_col % 8 != 0);
-      return;
-    case 10:
-      NewLine(s, Cell(s, s.cursor_col, s.cursor_row)[1]);
-      return;
-    case 13:
-      s.cursor_col = 0;
-      return;
-    default: {
-      std::uint8_t* cell = Cell(s, s.cursor_col, s.cursor_row);
-      cell[0] = c;
-      if (++s.cursor_col >= kColumns) {
-        s.cursor_col = 0;
-        NewLine(s, cell[1]);
-      }
-    }
-  }
 }
 
 // ---- Pc console operations --------------------------------------------------

@@ -63,6 +63,8 @@ struct PcState {
 };
 
 // Console primitives (console.cpp).
+std::uint8_t* ConsoleCell(PcState& s, int col, int row);  // 0-based, on the active page
+void ConsoleNewLine(PcState& s, std::uint8_t scroll_attr);
 void ConsolePut(PcState& s, std::uint8_t c);  // one character at the cursor, with the write rules
 void ConsoleScrollUp(PcState& s, std::uint8_t attr);
 void ConsoleChanged(PcState& s);

@@ -1,0 +1,105 @@
+// The console device with the ANSI driver: what a template written through
+// "CON" puts on the screen.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "support/program_run.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::Pc;
+
+// Clears the screen white on blue, then writes bytes to "CON".
+RunResult ThroughCon(const std::string& bytes) {
+  TempDir dir;
+  return RunIn(dir, {}, [&](Pc& pc) {
+    pc.TextBackground(1);
+    pc.TextColor(15);
+    pc.ClrScr();
+    platform::TextFile con;
+    pc.Assign(con, "CON");
+    pc.Rewrite(con);
+    pc.Write(con, bytes);
+    pc.Close(con);
+  });
+}
+
+std::uint8_t Attr(const RunResult& r, int col, int row) { return r.cells[((row - 1) * 80 + col - 1) * 2 + 1]; }
+
+struct AnsiCase {
+  const char* name;
+  std::string bytes;
+  int row;
+  std::string text;                     // the row's text
+  std::vector<std::pair<int, int>> attrs;  // (column, attribute) checks on that row
+};
+
+class Ansi : public ::testing::TestWithParam<AnsiCase> {};
+
+TEST_P(Ansi, DrawsAsTheConsoleDriverWould) {
+  const AnsiCase& c = GetParam();
+  RunResult r = ThroughCon(c.bytes);
+  EXPECT_EQ(r.Row(c.row), c.text) << c.name;
+  for (auto [col, attr] : c.attrs) EXPECT_EQ(Attr(r, col, c.row), attr) << c.name << " column " << col;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Ansi,
+    ::testing::Values(
+        AnsiCase{"PlainKeepsTheCellColours", "plain", 1, "plain", {{1, 0x1F}, {6, 0x1F}}},
+        AnsiCase{"Colours", "\x1b[1;31mR\x1b[0;44;33mY\x1b[32mG\x1b[5;37;40mB", 1, "RYGB",
+                 {{1, 0x0C}, {2, 0x16}, {3, 0x12}, {4, 0x87}}},
+        AnsiCase{"ResetIsLightGreyOnBlack", "\x1b[31mx\x1b[my", 1, "xy", {{1, 0x04}, {2, 0x07}}},
+        AnsiCase{"BrightAndNormalIntensity", "\x1b[1;34ma\x1b[22mb\x1b[94mc", 1, "abc",
+                 {{1, 0x09}, {2, 0x01}, {3, 0x09}}},
+        AnsiCase{"Reverse", "\x1b[0;7mr", 1, "r", {{1, 0x70}}},
+        AnsiCase{"CursorPosition", "\x1b[3;10Hx\x1b[Hy", 3, "         x", {}},
+        AnsiCase{"CursorPositionClampedAndTheLastCellScrolls", "\x1b[99;99Hz", 24, std::string(79, ' ') + "z", {}},
+        AnsiCase{"CursorMoves", "\x1b[5;5H\x1b[2Aa\x1b[3Cb\x1b[Bc\x1b[10Dd", 4, "d        c", {}},
+        AnsiCase{"SaveRestore", "\x1b[2;3Hab\x1b[s\x1b[20;1Hzz\x1b[ucd", 2, "  abcd", {}},
+        AnsiCase{"EraseDisplayHomesAndFills", "junk\x1b[31m\x1b[2Jx", 1, "x", {{1, 0x04}, {40, 0x04}}},
+        AnsiCase{"EraseLineFromTheCursor", "abcdef\x1b[1;3H\x1b[K", 1, "ab", {{3, 0x1F}}},
+        AnsiCase{"EraseWholeLine", "abcdef\x1b[2K", 1, "", {}},
+        AnsiCase{"TabCrLfBackspace", "a\tb\r\nc\x08" "d", 2, "d", {}},
+        AnsiCase{"NoWrapOverwritesColumn80", "\x1b[?7l\x1b[1;79Habcd\x1b[?7h", 1, std::string(78, ' ') + "ad", {}},
+        AnsiCase{"WrapGoesOn", "\x1b[1;79Habc", 2, "c", {}},
+        AnsiCase{"UnknownAndUnsafeSequencesAreDropped",
+                 "a\x1b[6n\x1b[0;68;\"DIR\";13pb\x1b[=3h\x1b]0;title\x07" "c\x1b" "Zd", 1, "ab]0;titlecZd", {}},
+        AnsiCase{"ControlBytesInsideASequenceEndIt", "a\x1b[12\nb", 2, " b", {}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(Ansi, SequencesSplitAcrossWritesGoOn) {
+  TempDir dir;
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    platform::TextFile con;
+    pc.Assign(con, "CON");
+    pc.Rewrite(con);
+    for (const char* part : {"\x1b", "[", "2;", "5", "H", "x"}) pc.Write(con, part);
+    pc.Close(con);
+  });
+  EXPECT_EQ(r.Row(2), "    x");
+}
+
+TEST(Ansi, TheBoardScreensOfTheTestDataStayInsideTheScreen) {
+  std::filesystem::path data = std::filesystem::path(VARNEK_SOURCE_DIR) / ".." / "shared" / "testdata" / "ansi";
+  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no test data beside the tree";
+  int files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(data)) {
+    if (e.path().extension() != ".ans") continue;
+    std::ifstream in(e.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes = bytes.substr(0, bytes.find('\x1a'));  // the text ends at Ctrl-Z
+    RunResult r = ThroughCon(bytes);
+    ++files;
+    // No escape byte ever lands in a cell: every sequence was taken.
+    for (int i = 0; i < 4000; i += 2) ASSERT_NE(r.cells[i], 27) << e.path();
+    EXPECT_NE(r.screen.find_first_not_of(" \n"), std::string::npos) << e.path();
+  }
+  EXPECT_GT(files, 0);
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// Record files, DOS names on the host, DOS error codes and the run-time stop.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <regex>
+
+#include "platform/names.h"
+#include "support/program_run.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::File;
+using platform::Pc;
+
+// Runs body with I/O checking off and returns the pending result it left.
+std::uint16_t Unchecked(Pc& pc, const std::function<void()>& body) {
+  pc.SetIoChecking(false);
+  body();
+  pc.SetIoChecking(true);
+  return pc.IOResult();
+}
+
+struct NameCase {
+  const char* name;      // as the program gives it
+  const char* expected;  // host path below the directory, or "" for an error
+  std::uint16_t error;
+};
+
+TEST(DosNames, ResolveCaseBackslashesDrivesAndMissingDirectories) {
+  TempDir dir, drive;
+  dir.Write("PCB/USERS", "u");
+  dir.Write("pcb2/Mixed.Dat", "m");
+  dir.Write("PCB/Main/PCBOARD.DAT", "p");
+  drive.Write("BOARD/CNF.DAT", "c");
+  std::map<std::string, std::string> env = {{"VARNEK_DRIVE_D", drive.path()}};
+  const NameCase cases[] = {
+      {"PCB\\USERS", "PCB/USERS", 0},
+      {"pcb\\users", "PCB/USERS", 0},
+      {"pcb/users", "PCB/USERS", 0},
+      {"PCB2\\MIXED.DAT", "pcb2/Mixed.Dat", 0},
+      {"pcb\\MAIN\\pcboard.dat", "PCB/Main/PCBOARD.DAT", 0},
+      {".\\PCB\\.\\USERS", "PCB/USERS", 0},
+      {"PCB\\MAIN\\..\\USERS", "PCB/USERS", 0},
+      {"PCB\\NEW.DAT", "PCB/NEW.DAT", 0},  // a new file keeps the case it is given
+      {"NODIR\\USERS", "", 3},
+      {"PCB\\USERS\\X", "", 3},  // a file on the way is no directory
+      {"E:\\X", "", 3},          // a drive with no directory in the environment
+  };
+  for (const auto& c : cases) {
+    platform::ResolvedName r = platform::ResolveDosName(c.name, dir.path(), env);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (!c.error) {
+      EXPECT_EQ(r.host_path, dir.path() + "/" + c.expected) << c.name;
+    }
+  }
+  platform::ResolvedName d = platform::ResolveDosName("d:\\board\\cnf.dat", dir.path(), env);
+  EXPECT_EQ(d.host_path, drive.path() + "/BOARD/CNF.DAT");
+  platform::ResolvedName abs = platform::ResolveDosName(dir.path() + "/pcb/users", "/nowhere", env);
+  EXPECT_EQ(abs.host_path, dir.path() + "/PCB/USERS") << "modern absolute paths work too";
+  EXPECT_EQ(platform::ResolveDosName("con", dir.path(), env).device, platform::Device::Con);
+  EXPECT_EQ(platform::ResolveDosName("PCB\\NUL.TXT", dir.path(), env).device, platform::Device::Nul);
+}
+
+TEST(DosErrors, HostErrorsMapToDosCodes) {
+  const std::pair<int, std::uint16_t> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5},
+                                                 {EPERM, 5},  {EROFS, 5},   {EISDIR, 5}, {EBADF, 6},
+                                                 {EXDEV, 17}, {EEXIST, 80}, {ENOSPC, 39}};
+  for (auto [err, code] : cases) EXPECT_EQ(platform::DosErrorFromErrno(err), code) << err;
+}
+
+TEST(RecordFiles, ReadWriteSeekSizeAndEndTest) {
+  TempDir dir;
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "DATA.BIN");
+    pc.Rewrite(f, 4);
+    for (const char* rec : {"AAAA", "BBBB", "CCCC"}) pc.Write(f, rec);
+    pc.Close(f);
+    pc.Reset(f, 4);
+    pc.Write(pc.FileSize(f));
+    pc.Seek(f, 2);
+    char buf[5] = {};
+    pc.Read(f, buf);
+    pc.Write(std::string_view(buf, 4));
+    pc.Write(pc.Eof(f) ? " eof" : " more");
+    pc.Seek(f, 0);
+    pc.Write(pc.Eof(f) ? " eof" : " more");
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Row(1), "3CCCC eof more");
+  EXPECT_EQ(dir.Read("DATA.BIN"), "AAAABBBBCCCC");
+}
+
+TEST(RecordFiles, FailuresGiveTheirCodes) {
+  TempDir dir;
+  dir.Write("SHORT.BIN", "abc");
+  dir.Write("RO.BIN", "abcd");
+  chmod((dir / "RO.BIN").c_str(), 0444);
+  dir.MakeDir("ADIR");
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    std::vector<std::uint16_t> codes;
+    char buf[8];
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));  // never bound
+    pc.Assign(f, "SHORT.BIN");
+    codes.push_back(Unchecked(pc, [&] { pc.Read(f, buf); }));  // not open
+    codes.push_back(Unchecked(pc, [&] {
+      pc.Reset(f, 4);
+      pc.Read(f, buf);
+    }));  // short read
+    pc.Close(f);
+    pc.Assign(f, "NONE.BIN");
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));
+    pc.Assign(f, "NODIR\\NONE.BIN");
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));
+    pc.Assign(f, "RO.BIN");
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));  // read/write on a read-only file
+    pc.SetFileMode(64);                                        // read access, deny none
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));
+    codes.push_back(Unchecked(pc, [&] { pc.Write(f, "wxyz"); }));  // writing a file opened to read
+    pc.SetFileMode(2);
+    pc.Close(f);
+    pc.Assign(f, "ADIR");
+    codes.push_back(Unchecked(pc, [&] { pc.Reset(f, 4); }));
+    pc.Assign(f, "NONE.BIN");
+    codes.push_back(Unchecked(pc, [&] { pc.Erase(f); }));
+    pc.Assign(f, std::string(80, 'x'));
+    codes.push_back(Unchecked(pc, [&] { pc.Rewrite(f, 4); }));  // a name too long to bind
+    for (auto c : codes) {
+      pc.Write(static_cast<std::int32_t>(c));
+      pc.Write(' ');
+    }
+  });
+  EXPECT_EQ(r.Row(1), "102 103 100 2 3 5 0 5 5 2 3");
+}
+
+TEST(RecordFiles, ThePendingResultStaysUntilTakenAndLaterOperationsWait) {
+  TempDir dir;
+  dir.Write("A.BIN", "abcd");
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File missing, present;
+    pc.SetIoChecking(false);
+    pc.Assign(missing, "NONE.BIN");
+    pc.Reset(missing, 4);
+    pc.Assign(present, "A.BIN");
+    pc.Reset(present, 4);  // skipped while a result is pending
+    bool open_skipped = present.mode == platform::FileMode::Closed;
+    std::uint16_t first = pc.IOResult();
+    std::uint16_t again = pc.IOResult();
+    pc.SetIoChecking(true);
+    pc.Write(static_cast<std::int32_t>(first));
+    pc.Write(static_cast<std::int32_t>(again));
+    pc.Write(open_skipped ? " skipped" : " opened");
+  });
+  EXPECT_EQ(r.Row(1), "20 skipped");
+}
+
+TEST(RecordFiles, CreateReplacesALinkInsteadOfWritingThroughIt) {
+  TempDir dir;
+  dir.Write("VICTIM", "keep me");
+  ASSERT_EQ(symlink((dir / "VICTIM").c_str(), (dir / "$$TMP$$.VK").c_str()), 0);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "$$TMP$$.VK");
+    pc.Rewrite(f, 3);
+    pc.Write(f, "new");
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("VICTIM"), "keep me");
+  EXPECT_EQ(dir.Read("$$TMP$$.VK"), "new");
+}
+
+TEST(RecordFiles, RenameNeedsAFreeNameAndReplaceTakesTheOldNameAtomically) {
+  TempDir dir;
+  dir.Write("records.dat", "old");
+  dir.Write("TMP", "new");
+  chmod((dir / "records.dat").c_str(), 0640);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "TMP");
+    std::uint16_t rename = Unchecked(pc, [&] { pc.Rename(f, "RECORDS.DAT"); });
+    pc.Write(static_cast<std::int32_t>(rename));
+    pc.ReplaceFile(f, "RECORDS.DAT");
+    pc.Write(" replaced");
+  });
+  EXPECT_EQ(r.Row(1), "5 replaced");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"records.dat"}) << "the old file's name is kept";
+  EXPECT_EQ(dir.Read("records.dat"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "records.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "and its permissions";
+}
+
+TEST(RecordFiles, ReplaceAcrossFilesystemsStagesBesideTheTarget) {
+  // /dev/shm is a tmpfs: another filesystem than the temporary directory's,
+  // where the machine has one.
+  struct stat a, b;
+  TempDir dir;
+  if (stat("/dev/shm", &b) != 0 || stat(dir.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second filesystem here";
+  std::string other = "/dev/shm/varnek-replace-" + std::to_string(getpid());
+  mkdir(other.c_str(), 0755);
+  {
+    std::FILE* f = std::fopen((other + "/USERS").c_str(), "w");
+    std::fputs("old users", f);
+    std::fclose(f);
+  }
+  dir.Write("$$TEMP$$.VK", "new users");
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, "$$TEMP$$.VK");
+    pc.ReplaceFile(f, other + "/users");
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  std::FILE* f = std::fopen((other + "/USERS").c_str(), "r");
+  char buf[32] = {};
+  ASSERT_NE(f, nullptr);
+  std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "new users");
+  EXPECT_FALSE(dir.Exists("$$TEMP$$.VK"));
+  std::remove((other + "/USERS").c_str());
+  rmdir(other.c_str());
+}
+
+TEST(RunTimeError, ReportGoesToStandardOutputAndTheExitCodeIsTheLowByte) {
+  TempDir dir;
+  int reset_line = 0;
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    pc.TextColor(12);
+    pc.GotoXY(5, 10);
+    File f;
+    pc.Assign(f, "NONE.DAT");
+    reset_line = __LINE__ + 1;
+    pc.Reset(f, 128);
+    pc.Write("not reached");
+  });
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(std::regex_match(r.Row(10), std::regex("    Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.")))
+      << r.Row(10);
+  EXPECT_EQ(r.Row(11), "");
+  // The line is the failing check's: the offset is the source line.
+  std::smatch m;
+  std::string row = r.Row(10);
+  ASSERT_TRUE(std::regex_search(row, m, std::regex(":([0-9A-F]{4})")));
+  EXPECT_EQ(std::stoi(m[1].str(), nullptr, 16), reset_line);
+
+  RunResult big = RunIn(dir, {}, [](Pc& pc) { pc.RunError(300, platform::Site::current()); });
+  EXPECT_EQ(big.exit_code, 44);
+  EXPECT_EQ(big.Row(1).substr(0, 17), "Runtime error 044");
+}
+
+TEST(Heap, OutOfMemoryStopsWith203) {
+  TempDir dir;
+  platform::ScriptedHost host;
+  platform::RunOptions options;
+  options.directory = dir.path();
+  options.environment = std::map<std::string, std::string>{};
+  options.heap_limit = 100;
+  Pc pc(host, options);
+  int code = pc.Run([](Pc& p) {
+    void* a = p.GetMem(60);
+    p.FreeMem(a, 60);
+    a = p.GetMem(60);
+    p.GetMem(60);
+  });
+  EXPECT_EQ(code, 203);
+}
+
+TEST(Percent, RoundsHalfUp) {
+  TempDir dir;
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    const std::pair<int, int> cases[] = {{1, 3}, {2, 3}, {3, 3}, {1, 8}, {1, 40}, {3, 40}, {1, 200}, {4, 3}};
+    for (auto [i, n] : cases) {
+      pc.Write(pc.Percent(i, n), 4);
+    }
+  });
+  EXPECT_EQ(r.Row(1), "  33  67 100  13   3   8   1 133");
+  RunResult zero = RunIn(dir, {}, [](Pc& pc) { pc.Percent(1, 0); });
+  EXPECT_EQ(zero.exit_code, 200);
+}
+
+TEST(System, EnvironmentVersionAndFindFirst) {
+  TempDir dir;
+  dir.Write("Sub/File.Txt", "x");
+  RunResult r = RunIn(dir, {.env = {{"RETRY_COUNT", "7"}}, .dos_major = 3}, [](Pc& pc) {
+    pc.Write(pc.GetEnv("RETRY_COUNT"));
+    pc.Write("|");
+    pc.Write(pc.GetEnv("ABSENT"));
+    pc.Write("|");
+    pc.Write(static_cast<std::int32_t>(pc.DosVersion() & 0xFF));
+    for (const char* p : {"SUB\\FILE.TXT", "sub\\*.txt", "SUB", "SUB\\NONE", "NODIR\\X"}) {
+      pc.Write(' ');
+      pc.Write(static_cast<std::int32_t>(pc.FindFirst(p, 63)));
+    }
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(pc.FindFirst("SUB", 0)));
+  });
+  EXPECT_EQ(r.Row(1), "7||3 0 0 0 18 3 18");
+}
+
+}  // namespace
