@@ -11,12 +11,6 @@ bool FormCompleted(const FormRecord& record, int form) {
   return record.Answers[form - 1][0].length > 0;
 }
 
-NameNode* NodeOf(const NameList& list, std::int32_t record) {
-  NameNode* node = list.Head;
-  for (std::int32_t k = 1; k < record; ++k) node = node->Next;
-  return node;
-}
-
 namespace {
 
 NameNode* NewNode(platform::Pc& pc) {
