@@ -148,9 +148,7 @@ void BM_CpSyncAndReplace(benchmark::State& state) {
     state.ResumeTiming();
     Shell(state, command);
   }
-  state.PauseTiming();
   fs::remove(old_file);
-  state.ResumeTiming();
 }
 
 // Deletes record 16384 of 32767: the whole file is copied through
