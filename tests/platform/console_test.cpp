@@ -244,3 +244,13 @@ TEST(Delay, AdvancesTheVirtualClockExactly) {
 }
 
 }  // namespace
+
+namespace {
+TEST(Keys, AProgramThatPollsForEverWithNoKeyLeftFailsLoudly) {
+  TempDir dir;
+  EXPECT_THROW(RunIn(dir, {}, [](Pc& pc) {
+                 while (!pc.KeyPressed()) pc.Delay(80);
+               }),
+               platform::ScriptExhausted);
+}
+}  // namespace

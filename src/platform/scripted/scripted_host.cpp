@@ -39,6 +39,17 @@ void ScriptedHost::Deliver(Keyboard& keyboard) {
   }
 }
 
+void ScriptedHost::CountIdle(std::uint64_t ms, const Keyboard& keyboard) {
+  if (!script_.empty() || !keyboard.Empty() || keyboard.BreakRequested()) {
+    idle_ms_ = 0;
+    return;
+  }
+  idle_ms_ += ms;
+  if (idle_ms_ > kIdleLimitMs)
+    throw ScriptExhausted("the program keeps waiting for a key, and the script has none left (at " +
+                          std::to_string(now_) + " ms)");
+}
+
 void ScriptedHost::Present(const ScreenView& screen) {
   ++presents_;
   last_cells_.assign(screen.cells, screen.cells + kScreenBytes);
@@ -68,6 +79,7 @@ void ScriptedHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   }
   now_ = end;
   Deliver(keyboard);
+  CountIdle(ms, keyboard);
 }
 
 std::uint32_t ScriptedHost::MillisSinceMidnight() {
@@ -77,6 +89,7 @@ std::uint32_t ScriptedHost::MillisSinceMidnight() {
 void ScriptedHost::Spin(Keyboard& keyboard) {
   ++now_;
   Deliver(keyboard);
+  CountIdle(1, keyboard);
 }
 
 void ScriptedHost::Finish(const ScreenView& screen) { last_cells_.assign(screen.cells, screen.cells + kScreenBytes); }

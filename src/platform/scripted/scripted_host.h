@@ -44,6 +44,10 @@ std::vector<ScriptedKey> Text(std::string_view text);
 class ScriptedHost : public Host {
  public:
   static constexpr std::uint32_t kDefaultStartMs = 8u * 3600u * 1000u;  // 08:00
+  // A program that keeps waiting (delays, key polls, clock reads) with no key
+  // left to come and none in the buffer fails the test after this much
+  // virtual time, instead of polling for ever.
+  static constexpr std::uint64_t kIdleLimitMs = 10u * 60u * 1000u;
 
   explicit ScriptedHost(std::vector<ScriptedKey> script = {}, std::uint32_t start_ms = kDefaultStartMs);
 
@@ -72,7 +76,9 @@ class ScriptedHost : public Host {
 
  private:
   void Deliver(Keyboard& keyboard);
+  void CountIdle(std::uint64_t ms, const Keyboard& keyboard);
   std::deque<ScriptedKey> script_;
+  std::uint64_t idle_ms_ = 0;
   std::uint64_t now_ = 0;
   std::uint32_t start_ms_;
   bool previous_read_ = true;  // every key before the script's front has been delivered
