@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <dirent.h>
 
@@ -102,6 +103,28 @@ std::uint16_t StageBeside(const std::string& from, const std::string& target, st
   return error;
 }
 
+// Small reads that stride through a file (a record's first bytes, record
+// after record) wait on the disk one after the other. When such a read finds
+// its bytes not yet in memory, the reads ahead of it are asked for at once,
+// so that the disk serves them together; reads that find their bytes in
+// memory cost nothing more.
+bool StridedRead(OpenHandle& h, std::uint16_t count) {
+  constexpr std::int64_t kMinStride = 4096;
+  std::int64_t step = h.position - h.last_read;
+  bool strided = h.last_read >= 0 && step == h.stride && step >= kMinStride;
+  h.stride = h.last_read >= 0 ? step : 0;
+  h.last_read = h.position;
+  return strided && count < kMinStride;
+}
+
+void PrefetchAhead(OpenHandle& h, std::uint16_t count) {
+  constexpr int kAhead = 256;
+  if (h.prefetched_to > h.position + h.stride * (kAhead / 4)) return;
+  std::int64_t from = std::max(h.prefetched_to, h.position + h.stride);
+  for (int i = 0; i < kAhead; ++i, from += h.stride) ::posix_fadvise(h.fd, from, count, POSIX_FADV_WILLNEED);
+  h.prefetched_to = from;
+}
+
 }  // namespace
 
 std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
@@ -166,12 +189,23 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   if (!h) return doserr::kInvalidHandle;
   if (h->device != Device::None) return 0;  // devices have nothing to read
   auto* p = static_cast<char*>(buffer);
+  if (StridedRead(*h, count)) {
+    struct iovec v {p, count};
+    ssize_t n = ::preadv2(h->fd, &v, 1, h->position, RWF_NOWAIT);
+    if (n == count) {
+      got = count;
+      h->position += n;
+      return 0;
+    }
+    PrefetchAhead(*h, count);
+  }
   while (got < count) {
-    ssize_t n = ::read(h->fd, p + got, count - got);
+    ssize_t n = ::pread(h->fd, p + got, count - got, h->position);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
     if (n == 0) break;
     got = static_cast<std::uint16_t>(got + n);
+    h->position += n;
   }
   return 0;
 }
@@ -192,13 +226,12 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
     return 0;
   }
   if (count == 0) {  // sets the file's end at the current position
-    off_t pos = ::lseek(h->fd, 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(h->fd, pos) != 0) return DosErrorFromErrno(errno);
+    if (::ftruncate(h->fd, h->position) != 0) return DosErrorFromErrno(errno);
     return 0;
   }
   auto* p = static_cast<const char*>(buffer);
   while (written < count) {
-    ssize_t n = ::write(h->fd, p + written, count - written);
+    ssize_t n = ::pwrite(h->fd, p + written, count - written, h->position);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       // A full disk stores fewer bytes than asked, without an error.
@@ -206,6 +239,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
       return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
     }
     written = static_cast<std::uint16_t>(written + n);
+    h->position += n;
   }
   return 0;
 }
@@ -220,9 +254,17 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::u
     position = 0;
     return 0;
   }
-  int whence = method == 0 ? SEEK_SET : method == 1 ? SEEK_CUR : SEEK_END;
-  off_t pos = ::lseek(h->fd, offset, whence);
-  if (pos < 0) return DosErrorFromErrno(errno);
+  std::int64_t base = 0;
+  if (method == 1) {
+    base = h->position;
+  } else if (method == 2) {
+    struct stat st;
+    if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
+    base = st.st_size;
+  }
+  std::int64_t pos = base + offset;
+  if (pos < 0) return doserr::kInvalidFunction;
+  h->position = pos;
   position = static_cast<std::uint32_t>(pos);
   return 0;
 }

@@ -23,6 +23,12 @@ struct OpenHandle {
   int fd = -1;          // host descriptor; -1 for devices
   Device device = Device::None;
   std::string host_path;
+  std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
+  // Reads that step through the file by a fixed stride (a record's first
+  // bytes, record after record) get the pages ahead of them asked for early.
+  std::int64_t last_read = -1;
+  std::int64_t stride = 0;
+  std::int64_t prefetched_to = 0;
 };
 
 struct PcState {
