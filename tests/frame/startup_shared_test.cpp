@@ -58,12 +58,7 @@ std::function<void(platform::Pc&)> RefuseLayerOpens(int times) {
 }
 
 std::vector<platform::ScriptedKey> Answers(const std::string& pcboard, const std::string& maravind) {
-  auto keys = Text(pcboard);
-  keys.push_back(Enter());
-  auto more = Text(maravind);
-  keys.insert(keys.end(), more.begin(), more.end());
-  keys.push_back(Enter());
-  return keys;
+  return TypedLines({pcboard, maravind});
 }
 
 TEST(StartUpShared, ReadsTheFormSetConfiguration) {

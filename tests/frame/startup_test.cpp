@@ -29,12 +29,7 @@ void WriteBoard(const TempDir& dir) {
 }
 
 std::vector<platform::ScriptedKey> Answers(const std::string& pcboard, const std::string& maravind) {
-  auto keys = Text(pcboard);
-  keys.push_back(Enter());
-  auto more = Text(maravind);
-  keys.insert(keys.end(), more.begin(), more.end());
-  keys.push_back(Enter());
-  return keys;
+  return TypedLines({pcboard, maravind});
 }
 
 // Runs only StartUp, so the screen it leaves can be read.

@@ -76,6 +76,16 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   return run;
 }
 
+std::vector<platform::ScriptedKey> TypedLines(const std::vector<std::string>& lines) {
+  std::vector<platform::ScriptedKey> keys;
+  for (const auto& line : lines) {
+    auto typed = platform::keys::Text(line);
+    keys.insert(keys.end(), typed.begin(), typed.end());
+    keys.push_back(platform::keys::Enter());
+  }
+  return keys;
+}
+
 std::string Repeat(char c, std::size_t n) { return std::string(n, c); }
 
 std::string Field(const std::string& text, std::size_t width) {

@@ -56,6 +56,9 @@ struct RunSetup {
 RunResult RunIn(const TempDir& dir, RunSetup setup,
           std::function<void(platform::Pc&)> program = nullptr);
 
+// Keys that type each line and press Enter after it.
+std::vector<platform::ScriptedKey> TypedLines(const std::vector<std::string>& lines);
+
 // Bytes helpers.
 std::string Repeat(char c, std::size_t n);
 std::string Field(const std::string& text, std::size_t width);  // blank padded, cut to width
