@@ -1,0 +1,205 @@
+#include "records/browser.h"
+
+#include <string_view>
+
+#include "records/delete_record.h"
+#include "screen/screen_image.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kAltD = 32;
+constexpr std::uint8_t kHome = 71;
+constexpr std::uint8_t kUp = 72;
+constexpr std::uint8_t kPgUp = 73;
+constexpr std::uint8_t kEnd = 79;
+constexpr std::uint8_t kDown = 80;
+constexpr std::uint8_t kPgDn = 81;
+
+constexpr int kPageLines = 20;
+constexpr int kMarkerLeft = 3;
+constexpr int kMarkerRight = 47;
+constexpr std::uint8_t kMarkerFrames[8] = {167, 168, 169, 170, 170, 169, 168, 167};
+
+struct Key {
+  std::uint8_t code;
+  bool extended;
+};
+
+bool Accepted(Key key) {
+  if (key.code == kEnter || key.code == kEsc) return true;
+  if (!key.extended) return false;
+  switch (key.code) {
+    case kAltD:
+    case kHome:
+    case kUp:
+    case kPgUp:
+    case kEnd:
+    case kDown:
+    case kPgDn:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Key ReadListKey(platform::Pc& pc) {
+  std::uint8_t code = pc.ReadKey();
+  if (code != 0) return {code, false};
+  return {pc.ReadKey(), true};
+}
+
+std::int16_t Narrow(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+}  // namespace
+
+int ListRow(std::int32_t record) {
+  const std::int32_t r = record % kPageLines;
+  return r != 0 ? static_cast<int>(r) + 3 : 23;
+}
+
+void ClearListArea(platform::Pc& pc) {
+  pc.GotoXY(1, 4);
+  pc.TextBackground(0);
+  for (int k = 0; k < kPageLines; ++k) {
+    pc.Write(std::string_view("                                                  "));
+    pc.WriteLn();
+  }
+}
+
+void DrawListScreen(platform::Pc& pc) {
+  pc.ClrScr();
+  DrawScreenImage(pc, ListScreenImage.data(), pc.VideoMemory(), 0, kListScreenImageLength);
+}
+
+std::int16_t DrawListPage(platform::Pc& pc, const NameNode* head, std::int16_t top) {
+  ClearListArea(pc);
+  pc.TextBackground(0);
+  pc.TextColor(15);
+  const NameNode* node = head;
+  for (std::int32_t k = 1; k < top; ++k) node = node->Next;
+  std::int32_t i = top;
+  for (; i <= top + kPageLines - 1 && node != nullptr; ++i, node = node->Next) {
+    pc.GotoXY(5, ListRow(i));
+    pc.Write(i, 3);
+    pc.Write(std::string_view(". "));
+    pc.Write(std::string_view(node->UserName, kUserNameLength));
+    pc.Write(std::string_view("     "));
+    pc.Write(std::int32_t{node->Level});
+  }
+  return Narrow(i - 1);
+}
+
+void PulseMarker(platform::Pc& pc, std::int16_t record) {
+  const int row = ListRow(record);
+  int frame = 0;
+  do {
+    const char glyph = static_cast<char>(kMarkerFrames[frame]);
+    pc.GotoXY(kMarkerLeft, row);
+    pc.TextColor(12);
+    pc.Write(glyph);
+    pc.GotoXY(kMarkerRight, row);
+    pc.Write(glyph);
+    frame = (frame + 1) % 8;
+    pc.Delay(80);
+  } while (!pc.KeyPressed());
+}
+
+std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, int* pages_drawn) {
+  if (list.Count <= 0 || list.Head == nullptr) return 0;
+
+  auto redraw = [&] {
+    state.PageBottom = DrawListPage(pc, list.Head, state.PageTop);
+    if (pages_drawn != nullptr) ++*pages_drawn;
+  };
+
+  pc.TextColor(15);
+  pc.TextBackground(0);
+  DrawListScreen(pc);
+  redraw();
+
+  for (;;) {
+    pc.TextColor(15);
+    pc.GotoXY(kMarkerLeft, ListRow(state.Previous));
+    pc.Write(' ');
+    pc.GotoXY(kMarkerRight, ListRow(state.Previous));
+    pc.Write(' ');
+
+    Key key;
+    do {
+      PulseMarker(pc, state.Current);
+      state.Previous = state.Current;
+      key = ReadListKey(pc);
+    } while (!Accepted(key));
+
+    const std::int32_t count = list.Count;
+    const std::int32_t current = state.Current;
+    bool leave = false;
+    std::int16_t result = 0;
+    if (key.code == kEnter) {
+      leave = true;
+      result = state.Current;
+    } else if (key.code == kEsc) {
+      leave = true;
+    } else if (key.code == kAltD) {
+      DeleteRecord(pc, state.Current, list);
+      if (list.Count == 0)
+        leave = true;
+      else
+        redraw();
+    } else if (key.code == kHome) {
+      if (current != 1) {
+        state.PageTop = 1;
+        state.Current = 1;
+        state.Previous = state.Current;
+        redraw();
+      }
+    } else if (key.code == kEnd) {
+      if (current != count) {
+        state.PageTop = Narrow(count - count % kPageLines + 1);
+        state.Current = Narrow(count);
+        state.Previous = state.Current;
+        redraw();
+      }
+    } else if (key.code == kPgDn) {
+      if (state.PageBottom < count) {
+        state.PageTop = Narrow(state.PageBottom + 1);
+        state.Current = Narrow(current + kPageLines <= count ? current + kPageLines : count);
+        state.Previous = state.Current;
+        redraw();
+      } else {
+        state.Current = Narrow(count);
+      }
+    } else if (key.code == kPgUp) {
+      if (state.PageTop - kPageLines < 1) {
+        state.Current = 1;
+      } else {
+        state.PageTop = Narrow(state.PageTop - kPageLines);
+        state.Current = Narrow(current - kPageLines >= 1 ? current - kPageLines : 1);
+        state.Previous = state.Current;
+        redraw();
+      }
+    } else if (key.code == kUp) {
+      if (current > 1) state.Current = Narrow(current - 1);
+    } else if (key.code == kDown) {
+      if (current < count) state.Current = Narrow(current + 1);
+    }
+
+    if (state.Current < state.PageTop) {
+      state.PageTop = Narrow(state.Current - (kPageLines - 1));
+      redraw();
+      state.Previous = state.Current;
+    }
+    if (state.Current > state.PageBottom) {
+      state.PageTop = state.Current;
+      redraw();
+      state.Previous = state.Current;
+    }
+    if (leave) return result;
+  }
+}
+
+}  // namespace varnek

@@ -1,0 +1,118 @@
+#include "records/form_record.h"
+
+#include <cstring>
+#include <new>
+
+#include "screen/fonts.h"
+
+namespace varnek {
+
+bool FormCompleted(const FormRecord& record, int form) {
+  return record.Answers[form - 1][0].length > 0;
+}
+
+NameNode* NodeOf(const NameList& list, std::int32_t record) {
+  NameNode* node = list.Head;
+  for (std::int32_t k = 1; k < record; ++k) node = node->Next;
+  return node;
+}
+
+namespace {
+
+NameNode* NewNode(platform::Pc& pc) {
+  return new (pc.GetMem(sizeof(NameNode))) NameNode{};
+}
+
+// Ends the run before anything is loaded: a list this long would overflow the
+// record numbers.
+[[noreturn]] void RefuseTooManyRecords(platform::Pc& pc) {
+  SetCursorVisible(pc, true);
+  LoadScreenFont(pc, ScreenFont::Standard);
+  pc.TextBackground(0);
+  pc.TextColor(7);
+  pc.ClrScr();
+  pc.WriteLn("Too many records in RECORDS.DAT (more than 32767)!");
+  pc.Halt(0);
+}
+
+}  // namespace
+
+void LoadNameList(platform::Pc& pc, NameList& list) {
+  pc.TextBackground(0);
+  pc.TextColor(7);
+  pc.ClrScr();
+  pc.GotoXY(34, 12);
+  pc.Write("Loading    %");
+  pc.TextColor(15);
+
+  platform::File f;
+  pc.Assign(f, kRecordFile);
+  pc.Reset(f, kFormRecordSize);
+  list.Count = pc.FileSize(f);
+  if (list.Count > kMaxRecords) {
+    pc.Close(f);
+    RefuseTooManyRecords(pc);
+  }
+
+  NameNode* current = NewNode(pc);
+  list.Head = current;
+  NameNode* previous = nullptr;
+  std::int32_t i = 1;
+  while (!pc.Eof(f)) {
+    // With no whole record there is no percentage to show; the read below
+    // then stops the program, as for any torn tail.
+    if (list.Count > 0) {
+      pc.GotoXY(42, 12);
+      pc.Write(pc.Percent(i, list.Count), 3);
+    }
+    previous = current;
+    if (i <= list.Count) {
+      // Only the name and the level are needed: read those bytes, then
+      // step to the next record.
+      f.record_size = kRecordHeadSize;
+      char head[kRecordHeadSize];
+      pc.Read(f, head);
+      f.record_size = kFormRecordSize;
+      pc.Seek(f, i);
+      std::memcpy(current->UserName, head, kUserNameLength);
+      current->Level = static_cast<std::uint8_t>(head[kUserNameLength]);
+    } else {
+      // A partial record at the end: the whole read comes back short and
+      // stops the program.
+      FormRecord work;
+      pc.Read(f, &work);
+      std::memcpy(current->UserName, work.UserName, kUserNameLength);
+      current->Level = work.Level;
+    }
+    NameNode* next = NewNode(pc);
+    current->Next = next;
+    current = next;
+    ++i;
+  }
+  if (previous != nullptr)
+    previous->Next = nullptr;
+  else
+    list.Head = nullptr;
+  pc.FreeMem(current, sizeof(NameNode));
+  pc.Close(f);
+}
+
+void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record) {
+  platform::File f;
+  pc.Assign(f, kRecordFile);
+  pc.Reset(f, kFormRecordSize);
+  pc.Seek(f, number - 1);
+  pc.Read(f, &record);
+  pc.Close(f);
+}
+
+bool RecordFileEmpty(platform::Pc& pc) {
+  platform::File f;
+  pc.Assign(f, kRecordFile);
+  pc.Reset(f, kFormRecordSize);
+  const bool empty = pc.Eof(f);
+  pc.Close(f);
+  return empty;
+}
+
+}  // namespace varnek
