@@ -16,8 +16,11 @@ void ShutDown(platform::Pc& pc) {
 }  // namespace
 
 void RunVarnek(platform::Pc& pc) {
-  // Module start-up: the run-time and the console are ready with the PC.
+  // Module start-up: the run-time and the console are ready with the PC;
+  // then the diagnostics and the DOS file layer.
   Program program(pc);
+  program.dos.InitDiagnostics();
+  program.dos.ReadRetryCount();
   StartUp(program);
   // The list and the record view are not there yet: the main loop ends at once.
   ShutDown(pc);

@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "fileshare/dos_layer.h"
 #include "frame/config.h"
+#include "frame/form_set_config.h"
 #include "platform/pc.h"
 
 namespace varnek {
@@ -11,9 +13,11 @@ namespace varnek {
 // What the program keeps for the whole run. Each module's state lives here,
 // so that one process can run the program many times.
 struct Program {
-  explicit Program(platform::Pc& machine) : pc(machine) {}
+  explicit Program(platform::Pc& machine) : pc(machine), dos(machine) {}
   platform::Pc& pc;
+  fileshare::DosLayer dos;  // the DOS file layer and its diagnostics
   ProgramConfig config;
+  FormSetConfig form_set;   // the Maravind configuration
   std::int16_t SelectedRecord = 0;
 };
 

@@ -1,5 +1,8 @@
 #include "frame/startup.h"
 
+#include "fileshare/shared_text.h"
+#include "frame/form_set_config.h"
+
 namespace varnek {
 
 using platform::File;
@@ -21,7 +24,7 @@ bool FileExists(platform::Pc& pc, std::string_view name) {
 String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n) {
   platform::Pc& pc = program.pc;
   platform::TextFile t;
-  pc.Assign(t, config.PcboardDatPath.view());
+  fileshare::AssignShared(program.dos, t, config.PcboardDatPath.view());
   pc.Reset(t);
   String line;
   for (std::int16_t i = 1; i <= n; ++i) {
@@ -83,7 +86,7 @@ void StartUp(Program& program) {
     pc.Erase(cnf);
     pc.Halt(0);
   }
-  // The Maravind configuration is read here, once its reader exists.
+  ReadFormSetConfig(program, program.config.FormConfigPath, program.form_set);
 }
 
 }  // namespace varnek

@@ -201,18 +201,23 @@ TEST(StartUp, DrivePathsResolveThroughTheEnvironment) {
                   StartUpOnly);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.Row(5), "started");
-  // Without the drive the same answers end at the missing PCBOARD.DAT.
+  // Without the drive the same answers end at the missing PCBOARD.DAT: the
+  // shared driver reports the path and gives up with 65535.
   std::remove((dir / "VARNEK.CNF").c_str());
   RunResult without = RunIn(dir, {.keys = Answers("c:\\pcb\\pcboard.dat", "MARAVIND.CFG")}, StartUpOnly);
-  EXPECT_EQ(without.exit_code, 3);
+  EXPECT_EQ(without.exit_code, 255);
+  EXPECT_EQ(without.Row(5), " DOS error [DIR NOT FOUND] on file [c:\\pcb\\pcboard.dat] during [OPEN]") << without.screen;
 }
 
 TEST(StartUp, EmptyAnswersNeverCountAsAnExistingFile) {
   TempDir dir;
   WriteBoard(dir);
   RunResult run = RunIn(dir, {.keys = Answers("", "")});
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.Row(5), "Pcboard User file not found!");
+  // The shared driver opens no file of an empty name: the open fails with the
+  // function word it prepared (3D40h), before VARNEK.CNF is written.
+  EXPECT_EQ(run.exit_code, 0x40);
+  EXPECT_EQ(run.Row(5).rfind("Runtime error 064 at ", 0), 0u) << run.Row(5);
+  EXPECT_FALSE(dir.Exists("VARNEK.CNF"));
 }
 
 TEST(FileExists, AnswersForEveryKindOfName) {

@@ -1,0 +1,66 @@
+#include "frame/form_set_config.h"
+
+#include <algorithm>
+
+#include "fileshare/shared_text.h"
+#include "frame/program.h"
+#include "frame/startup.h"
+
+namespace varnek {
+
+namespace {
+
+// A number, then the rest of its line skipped; stored in a byte.
+std::uint8_t ReadNumberLine(platform::Pc& pc, platform::TextFile& file) {
+  auto value = static_cast<std::uint8_t>(static_cast<std::uint32_t>(pc.ReadInteger(file)) & 0xFFu);
+  pc.ReadLn(file);
+  return value;
+}
+
+void ReadTextLine(platform::Pc& pc, platform::TextFile& file, platform::String& text) {
+  pc.Read(file, text);
+  pc.ReadLn(file);
+}
+
+// Yes when the line starts with y or Y.
+bool ReadFlagLine(platform::Pc& pc, platform::TextFile& file) {
+  platform::String line;
+  ReadTextLine(pc, file, line);
+  return !line.empty() && (line[0] == 'Y' || line[0] == 'y');
+}
+
+}  // namespace
+
+void ReadFormSetConfig(Program& program, const platform::String& path, FormSetConfig& config) {
+  platform::Pc& pc = program.pc;
+  platform::TextFile file;
+  fileshare::AssignShared(program.dos, file, path.view());
+  pc.Reset(file);
+
+  platform::String skipped;
+  ReadTextLine(pc, file, skipped);
+  config.FormCount = std::min(ReadNumberLine(pc, file), FormSetConfig::kMaxForms);
+  config.Flag1 = ReadFlagLine(pc, file);
+  config.Flag2 = ReadFlagLine(pc, file);
+  config.Flag3 = ReadFlagLine(pc, file);
+  config.NumberValue = ReadNumberLine(pc, file);
+  ReadTextLine(pc, file, config.TextValue);
+
+  for (int i = 1; i <= config.FormCount; ++i) {
+    FormEntry& entry = config.Forms[static_cast<std::size_t>(i - 1)];
+    ReadTextLine(pc, file, entry.TemplatePath);
+    ReadTextLine(pc, file, entry.EntryText);
+    entry.EntryFlag = ReadFlagLine(pc, file);
+    if (!FileExists(pc, entry.TemplatePath.view())) {
+      pc.Close(file);
+      pc.ClrScr();
+      pc.Write("Maravind number ");
+      pc.Write(static_cast<std::int32_t>(i));
+      pc.WriteLn(" not found!");
+      pc.Halt(0);
+    }
+  }
+  pc.Close(file);
+}
+
+}  // namespace varnek
