@@ -1,15 +1,28 @@
 #include "frame/program.h"
 
 #include "frame/startup.h"
+#include "records/browser.h"
+#include "records/form_record.h"
+#include "screen/fonts.h"
+#include "view/record_view.h"
 
 namespace varnek {
 
 namespace {
 
-// Puts the screen back into an ordinary state: light grey on black, cleared.
+// The program's own screens run with the custom font and no cursor.
+void PrepareScreen(platform::Pc& pc) {
+  LoadScreenFont(pc, ScreenFont::Custom);
+  SetCursorVisible(pc, false);
+}
+
+// Puts the screen back into an ordinary state: a visible cursor, light grey
+// on black, the standard font, cleared.
 void ShutDown(platform::Pc& pc) {
+  SetCursorVisible(pc, true);
   pc.TextBackground(0);
   pc.TextColor(7);
+  LoadScreenFont(pc, ScreenFont::Standard);
   pc.ClrScr();
 }
 
@@ -22,7 +35,14 @@ void RunVarnek(platform::Pc& pc) {
   program.dos.InitDiagnostics();
   program.dos.ReadRetryCount();
   StartUp(program);
-  // The list and the record view are not there yet: the main loop ends at once.
+  PrepareScreen(pc);
+  LoadNameList(pc, program.names);
+  PrepareScreen(pc);  // also clears the loading screen
+  program.browser.Previous = program.browser.Current = program.browser.PageTop = 1;
+  do {
+    program.SelectedRecord = BrowseList(pc, program.browser, program.names);
+    if (program.SelectedRecord != 0) ViewRecord(program);
+  } while (program.SelectedRecord != 0);
   ShutDown(pc);
 }
 

@@ -7,6 +7,8 @@
 #include "frame/config.h"
 #include "frame/form_set_config.h"
 #include "platform/pc.h"
+#include "records/browser.h"
+#include "records/form_record.h"
 
 namespace varnek {
 
@@ -18,6 +20,8 @@ struct Program {
   fileshare::DosLayer dos;  // the DOS file layer and its diagnostics
   ProgramConfig config;
   FormSetConfig form_set;   // the Maravind configuration
+  NameList names;
+  BrowserState browser;
   std::int16_t SelectedRecord = 0;
 };
 
