@@ -2,6 +2,7 @@
 
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
+#include "records/form_record.h"
 
 namespace varnek {
 
@@ -63,7 +64,8 @@ void AskForPaths(Program& program, File& cnf) {
 void StartUp(Program& program) {
   platform::Pc& pc = program.pc;
   pc.ClrScr();
-  if (!FileExists(pc, kRecordsDat)) StopWith(pc, "No records found!");
+  // A RECORDS.DAT without a single byte holds no record to work on either.
+  if (!FileExists(pc, kRecordsDat) || RecordFileEmpty(pc)) StopWith(pc, "No records found!");
 
   File cnf;
   pc.Assign(cnf, kVarnekCnf);

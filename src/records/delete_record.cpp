@@ -8,12 +8,8 @@ void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
   pc.Assign(records, kRecordFile);
   pc.Assign(temp, kRecordTempFile);
   pc.Reset(records, kFormRecordSize);
-  // A temporary file left by an earlier stop goes first, so that creating
-  // it anew never writes through a link of that name.
-  pc.SetIoChecking(false);
-  pc.Erase(temp);
-  pc.IOResult();
-  pc.SetIoChecking(true);
+  // A temporary file left by an earlier stop is removed and made anew, never
+  // written through a link.
   pc.Rewrite(temp, kFormRecordSize);
 
   const std::int32_t count_on_entry = list.Count;

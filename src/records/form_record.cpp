@@ -11,12 +11,6 @@ bool FormCompleted(const FormRecord& record, int form) {
   return record.Answers[form - 1][0].length > 0;
 }
 
-NameNode* NodeOf(const NameList& list, std::int32_t record) {
-  NameNode* node = list.Head;
-  for (std::int32_t k = 1; k < record; ++k) node = node->Next;
-  return node;
-}
-
 namespace {
 
 NameNode* NewNode(platform::Pc& pc) {
@@ -54,11 +48,17 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
     RefuseTooManyRecords(pc);
   }
 
+  // The end test goes by bytes: a partial record at the end is read too. The
+  // length is taken once, so that each record costs one read and one seek.
+  f.record_size = 1;
+  const std::int32_t bytes = pc.FileSize(f);
+  f.record_size = kFormRecordSize;
+
   NameNode* current = NewNode(pc);
   list.Head = current;
   NameNode* previous = nullptr;
   std::int32_t i = 1;
-  while (!pc.Eof(f)) {
+  for (std::int32_t at = 0; at < bytes; at += kFormRecordSize) {
     // With no whole record there is no percentage to show; the read below
     // then stops the program, as for any torn tail.
     if (list.Count > 0) {

@@ -48,9 +48,6 @@ struct NameList {
   std::int32_t Count = 0;
 };
 
-// Node `record` (from 1) of the list; the list must hold it.
-NameNode* NodeOf(const NameList& list, std::int32_t record);
-
 // Builds the list from RECORDS.DAT behind the "Loading    %" screen. A file
 // with more records than record numbers can address is refused: the screen
 // is put back to normal, a message is written and the program ends.

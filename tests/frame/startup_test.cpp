@@ -62,8 +62,8 @@ TEST(StartUp, ReadsVarnekCnfWithoutAskingAndEndsCleanly) {
   TempDir dir;
   WriteBoard(dir);
   dir.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
-  // No keys in the script: a question would fail the run.
-  RunResult run = RunIn(dir, {});
+  // Only the Esc that leaves the list: a question would fail the run.
+  RunResult run = RunIn(dir, {.keys = {platform::keys::Esc()}});
   EXPECT_EQ(run.exit_code, 0);
   std::string blank;
   for (int r = 0; r < 25; ++r) blank += std::string(80, ' ') + "\n";
@@ -103,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MessageCase{"NoRecords", [](const TempDir& d) { std::remove((d / "RECORDS.DAT").c_str()); },
                     "No records found!", true},
+        MessageCase{"RecordsEmpty", [](const TempDir& d) { d.Write("RECORDS.DAT", ""); }, "No records found!",
+                    true},
         MessageCase{"RecordsReadOnly", [](const TempDir& d) { chmod((d / "RECORDS.DAT").c_str(), 0444); },
                     "No records found!", true},
         MessageCase{"RecordsIsADirectory",

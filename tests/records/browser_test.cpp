@@ -20,6 +20,15 @@ constexpr std::uint8_t kHome = 71, kUp = 72, kPgUp = 73, kEnd = 79, kDown = 80, 
 
 ScriptedKey X(std::uint8_t scan) { return keys::Extended(scan); }
 
+// The list line of a record as the page shows it, columns 1-50, no markers.
+std::string Line(int number, int level) {
+  std::string number_text = std::to_string(number);
+  if (number_text.size() < 3) number_text.insert(0, 3 - number_text.size(), ' ');
+  std::string line = "    " + number_text + ". " + testing::RecordName(number) + "     " + std::to_string(level);
+  line.resize(50, ' ');
+  return line;
+}
+
 std::string CellText(const std::uint8_t* cells, int row, int from, int to) {
   std::string s;
   for (int col = from; col <= to; ++col) s += static_cast<char>(cells[((row - 1) * 80 + col - 1) * 2]);
@@ -142,9 +151,12 @@ TEST(BrowseList, ShowsTheListScreenAndThePage) {
     BrowseList(pc, state, list);
   }), 0);
   const std::uint8_t* cells = run.cells();
-  EXPECT_EQ(CellText(cells, 4, 1, 50), "      1. CALLER 1                    1           ");
-  EXPECT_EQ(CellText(cells, 5, 1, 50), "      2. CALLER 2                    255         ");
-  EXPECT_EQ(CellText(cells, 6, 1, 50), "      3. CALLER 3                    3           ");
+  std::string first = Line(1, 1);
+  first[2] = first[46] = static_cast<char>(167);  // the marker
+  EXPECT_EQ(CellText(cells, 4, 1, 50), first);
+  EXPECT_EQ(CellText(cells, 4, 5, 40), "  1. CALLER 1" + std::string(22, ' ') + "1");  // level at 40
+  EXPECT_EQ(CellText(cells, 5, 1, 50), Line(2, 255));
+  EXPECT_EQ(CellText(cells, 6, 1, 50), Line(3, 3));
   EXPECT_EQ(CellText(cells, 7, 1, 50), std::string(50, ' '));
   for (int col = 5; col <= 40; ++col) EXPECT_EQ(run.Attr(col, 5), 0x0F) << col;
   EXPECT_EQ(run.Char(3, 4), 167);
@@ -165,8 +177,8 @@ TEST(BrowseList, RecordNumbersFrom1000WidenTheirLine) {
     NameList list = testing::MakeList(pc, 1002);
     BrowseList(pc, state, list);
   }), 0);
-  EXPECT_EQ(CellText(run.cells(), 4, 1, 50), "    1001. CALLER 1001                 233         ");
-  EXPECT_EQ(CellText(run.cells(), 5, 1, 50), "    1002. CALLER 1002                 234         ");
+  EXPECT_EQ(CellText(run.cells(), 4, 1, 50), Line(1001, 1001 % 256));
+  EXPECT_EQ(CellText(run.cells(), 4, 5, 43), "1001. CALLER 1001" + std::string(19, ' ') + "233");  // level at 41
   EXPECT_EQ(run.Char(3, 5), 167);
   EXPECT_EQ(run.Char(47, 5), 167);
 }

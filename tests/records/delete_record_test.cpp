@@ -115,11 +115,14 @@ TEST(DeleteRecord, ShowsThePercentageBeforeEachRecordThenBlanksIt) {
   }
 }
 
-TEST(DeleteRecord, ALeftoverTemporaryFileIsReplacedNotFollowed) {
+class LeftoverLink : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LeftoverLink, IsReplacedNotFollowed) {
   TempDir dir;
   WriteRecords(dir, 3);
   const std::string outside = (dir / "outside.bin").string();
-  { std::ofstream(outside, std::ios::binary) << "keep me"; }
+  const bool dangling = GetParam();
+  if (!dangling) std::ofstream(outside, std::ios::binary) << "keep me";
   std::filesystem::create_symlink(outside, dir / "$$TMP$$.VK");
   testing::Run run(dir);
   NameList list;
@@ -128,10 +131,15 @@ TEST(DeleteRecord, ALeftoverTemporaryFileIsReplacedNotFollowed) {
     list = testing::MakeList(pc, 3);
     DeleteRecord(pc, current, list);
   }), 0);
-  EXPECT_EQ(FileBytes(outside), "keep me");
+  if (dangling)
+    EXPECT_FALSE(std::filesystem::exists(outside));
+  else
+    EXPECT_EQ(FileBytes(outside), "keep me");
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "RECORDS.DAT"));
   EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{1, 3}));
 }
+
+INSTANTIATE_TEST_SUITE_P(ToAFileOrToNothing, LeftoverLink, ::testing::Bool());
 
 TEST(DeleteRecord, ALeftoverTemporaryFileIsEmptiedFirst) {
   TempDir dir;

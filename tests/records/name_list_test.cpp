@@ -51,8 +51,7 @@ TEST(FormRecord, LayoutOfTheRecord) {
 }
 
 TEST(FormRecord, AFormIsCompletedByItsFirstAnswerOnly) {
-  FormRecord r;
-  std::memset(&r, 0, sizeof r);
+  FormRecord r{};
   r.Answers[1][5] = "later answer";
   r.Answers[2][0] = "x";
   EXPECT_FALSE(FormCompleted(r, 1));
@@ -141,8 +140,9 @@ TEST_P(TornTail, StopsWithRunTimeError100) {
     EXPECT_FALSE(RecordFileEmpty(pc));
     LoadNameList(pc, list);
   }), 100);
-  EXPECT_EQ(run.Row(12).substr(33, 12), "Loading " + GetParam().last_shown + "%");
-  EXPECT_NE(platform::ScreenText(run.cells()).find("Runtime error 100 at "), std::string::npos);
+  // The report follows at the cursor, behind what the loading line shows.
+  EXPECT_EQ(run.Row(12).substr(33, 11), "Loading " + GetParam().last_shown);
+  EXPECT_NE(run.Row(12).find("Runtime error 100 at ", 44), std::string::npos) << run.Row(12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, TornTail,

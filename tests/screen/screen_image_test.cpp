@@ -33,12 +33,6 @@ struct DecodeCase {
 
 void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 
-Bytes Cat(std::initializer_list<Bytes> parts) {
-  Bytes all;
-  for (const Bytes& p : parts) all.insert(all.end(), p.begin(), p.end());
-  return all;
-}
-
 std::map<std::uint16_t, Cell> Run(std::uint16_t from, int cells, Cell cell) {
   std::map<std::uint16_t, Cell> m;
   for (int k = 0; k < cells; ++k) m[static_cast<std::uint16_t>(from + 2 * k)] = cell;
@@ -81,7 +75,7 @@ const std::vector<DecodeCase>& DecodeCases() {
            {{0, {'A', 0x0F}}, {160, {'B', 0x0F}}, {480, {'C', 0x0F}}}),
       Case("a long row runs on, and code 24 goes to the row after its start",
            {0x0F, 26, 89, '-', 24, 'B'}, Merge(Run(0, 90, {'-', 0x0F}), {{160, {'B', 0x0F}}})),
-      Case("colours stay across rows", {0x1E, 0x02, 'A', 24, 'B'}, {{0, {'A', 0xE2}}, {160, {'B', 0xE2}}}),
+      Case("colours stay across rows", {0x16, 0x02, 'A', 24, 'B'}, {{0, {'A', 0x62}}, {160, {'B', 0x62}}}),
       Case("a last code 24 draws nothing", {0x0F, 'A', 24}, {{0, {'A', 0x0F}}}),
       Case("nothing is clipped at row 25", {0x0F, 'Z', 'Y'}, {{3998, {'Z', 0x0F}}, {4000, {'Y', 0x0F}}}, 3998),
       Case("positions wrap within the segment", {0x0F, 'A', 'B', 24, 'C'},
@@ -291,8 +285,12 @@ TEST(ListScreenImage, DecodesToTheListScreenCellByCell) {
       const std::size_t at = static_cast<std::size_t>(((row - 1) * 80 + col - 1) * 2);
       const Expected& e = tables.at(row, col);
       const std::uint8_t ch = d.after[at], attr = d.after[at + 1];
-      if (e.ch) EXPECT_EQ(int(ch), int(*e.ch)) << "row " << row << " column " << col;
-      if (e.fg) EXPECT_EQ(attr & 0x0F, int(*e.fg)) << "row " << row << " column " << col;
+      if (e.ch) {
+        EXPECT_EQ(int(ch), int(*e.ch)) << "row " << row << " column " << col;
+      }
+      if (e.fg) {
+        EXPECT_EQ(attr & 0x0F, int(*e.fg)) << "row " << row << " column " << col;
+      }
       EXPECT_EQ((attr >> 4) & 0x07, int(e.bg)) << "row " << row << " column " << col;
       EXPECT_EQ(attr & 0x80, 0) << "row " << row << " column " << col;
     }

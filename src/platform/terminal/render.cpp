@@ -1,0 +1,206 @@
+#include "platform/terminal/render.h"
+
+#include <sstream>
+
+#include "platform/cp437.h"
+
+namespace platform::terminal {
+namespace {
+
+// The PC numbers colours blue = 1, green = 2, red = 4; ANSI red = 1,
+// green = 2, blue = 4. The bright bit (8) is the same in both.
+constexpr int AnsiOf(int pc) { return (pc & 0b1010) | ((pc & 1) << 2) | ((pc & 4) >> 2); }
+
+// The xterm 256-colour entries nearest to the VGA palette (from the colour
+// cube and the grey ramp, never 0-15, whose colours each terminal sets itself).
+constexpr std::array<int, 16> kXterm256 = {
+    16,   // black        000000
+    19,   // blue         0000af
+    34,   // green        00af00
+    37,   // cyan         00afaf
+    124,  // red          af0000
+    127,  // magenta      af00af
+    130,  // brown        af5f00
+    248,  // light grey   a8a8a8
+    240,  // dark grey    585858
+    63,   // light blue   5f5fff
+    83,   // light green  5fff5f
+    87,   // light cyan   5fffff
+    203,  // light red    ff5f5f
+    207,  // light magenta ff5fff
+    227,  // yellow       ffff5f
+    231,  // white        ffffff
+};
+
+// The shapes the program draws into codes 160-170 of its own font, as
+// characters of about the same look: four small corners, a smaller corner,
+// a short stroke, a small mark, and the four marker frames (a centre dot
+// growing into a ring that fills the cell).
+constexpr char32_t kLookAlikes[11] = {
+    U'\u250C',  // 160 upper left corner
+    U'\u2510',  // 161 upper right corner
+    U'\u2518',  // 162 lower right corner
+    U'\u2514',  // 163 lower left corner
+    U'\u2310',  // 164 small upper left corner
+    U'\u0131',  // 165 short upright stroke
+    U'\u25AA',  // 166 small mark
+    U'\u00B7',  // 167 marker frame 1: the centre dot
+    U'\u25E6',  // 168 marker frame 2: a small ring
+    U'\u25CB',  // 169 marker frame 3: a ring
+    U'\u25EF',  // 170 marker frame 4: a large ring
+};
+
+}  // namespace
+
+const std::array<std::uint32_t, 16> kVgaPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+ColorDepth DepthFor(int colors, int color_pairs, bool direct_rgb) {
+  if (colors >= 0x1000000 && direct_rgb && color_pairs >= PairCount(ColorDepth::kDirect))
+    return ColorDepth::kDirect;
+  if (colors >= 256 && color_pairs >= PairCount(ColorDepth::k256)) return ColorDepth::k256;
+  if (colors >= 16 && color_pairs >= PairCount(ColorDepth::k16)) return ColorDepth::k16;
+  if (colors >= 8 && color_pairs >= PairCount(ColorDepth::k8)) return ColorDepth::k8;
+  return ColorDepth::kNone;
+}
+
+int PairCount(ColorDepth depth) {
+  switch (depth) {
+    case ColorDepth::kNone: return 1;
+    case ColorDepth::k8: return 64;
+    default: return 128;
+  }
+}
+
+CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth) {
+  const int fg = attribute & 0x0F;
+  const int bg = (attribute >> 4) & 0x07;
+  CellColors c;
+  c.blink = (attribute & 0x80) != 0;
+  switch (depth) {
+    case ColorDepth::kNone:
+      c.bold = (fg & 8) != 0;
+      c.reverse = bg != 0;
+      break;
+    case ColorDepth::k8:
+      c.foreground = AnsiOf(fg & 7);
+      c.background = AnsiOf(bg);
+      c.bold = (fg & 8) != 0;
+      c.pair = (fg & 7) + 8 * bg;
+      break;
+    case ColorDepth::k16:
+      c.foreground = AnsiOf(fg);
+      c.background = AnsiOf(bg);
+      c.pair = fg + 16 * bg;
+      break;
+    case ColorDepth::k256:
+      c.foreground = kXterm256[fg];
+      c.background = kXterm256[bg];
+      c.pair = fg + 16 * bg;
+      break;
+    case ColorDepth::kDirect:
+      c.foreground = static_cast<int>(kVgaPalette[fg]);
+      c.background = static_cast<int>(kVgaPalette[bg]);
+      c.pair = fg + 16 * bg;
+      break;
+  }
+  return c;
+}
+
+char32_t GlyphFor(std::uint8_t code, bool standard_glyph) {
+  if (!standard_glyph && code >= 160 && code <= 170) return kLookAlikes[code - 160];
+  return Cp437ToUnicode(code);
+}
+
+void BuildFrame(const ScreenView& view, Frame& frame) {
+  for (int i = 0; i < kColumns * kRows; ++i) {
+    std::uint8_t code = view.cells[2 * i];
+    bool standard = view.standard_glyph == nullptr || (*view.standard_glyph)[code];
+    frame[i] = Cell{GlyphFor(code, standard), view.cells[2 * i + 1]};
+  }
+}
+
+void ChangedRuns(const Frame* previous, const Frame& next, std::vector<Run>& runs) {
+  runs.clear();
+  for (int row = 0; row < kRows; ++row) {
+    const int base = row * kColumns;
+    if (previous == nullptr) {
+      runs.push_back(Run{row, 0, kColumns});
+      continue;
+    }
+    int column = 0;
+    while (column < kColumns) {
+      if ((*previous)[base + column] == next[base + column]) {
+        ++column;
+        continue;
+      }
+      int start = column;
+      while (column < kColumns && !((*previous)[base + column] == next[base + column])) ++column;
+      runs.push_back(Run{row, start, column - start});
+    }
+  }
+}
+
+void AppendUtf8(char32_t ch, std::string& out) {
+  auto put = [&out](unsigned v) { out.push_back(static_cast<char>(v)); };
+  if (ch < 0x80) {
+    put(ch);
+  } else if (ch < 0x800) {
+    put(0xC0 | (ch >> 6));
+    put(0x80 | (ch & 0x3F));
+  } else if (ch < 0x10000) {
+    put(0xE0 | (ch >> 12));
+    put(0x80 | ((ch >> 6) & 0x3F));
+    put(0x80 | (ch & 0x3F));
+  } else {
+    put(0xF0 | (ch >> 18));
+    put(0x80 | ((ch >> 12) & 0x3F));
+    put(0x80 | ((ch >> 6) & 0x3F));
+    put(0x80 | (ch & 0x3F));
+  }
+}
+
+std::string ScreenText(const Frame& frame) {
+  auto row_length = [&frame](int row) {
+    int n = kColumns;
+    while (n > 0 && frame[row * kColumns + n - 1].glyph == U' ') --n;
+    return n;
+  };
+  int rows = kRows;
+  while (rows > 0 && row_length(rows - 1) == 0) --rows;
+  std::string text;
+  for (int row = 0; row < rows; ++row) {
+    int n = row_length(row);
+    for (int column = 0; column < n; ++column) AppendUtf8(frame[row * kColumns + column].glyph, text);
+    text.push_back('\n');
+  }
+  return text;
+}
+
+std::vector<std::string> SizeNotice(int columns, int rows) {
+  std::ostringstream text;
+  text << "Varnek needs a terminal of at least " << kColumns << " columns and " << kRows
+       << " rows. This one has " << columns << " columns and " << rows
+       << " rows. Please make the window larger.";
+  const auto width = static_cast<std::size_t>(columns < 1 ? 1 : columns);
+  std::vector<std::string> lines;
+  std::istringstream words(text.str());
+  std::string word, line;
+  while (words >> word) {
+    while (word.size() > width) {  // a word wider than the terminal is cut
+      if (!line.empty()) lines.push_back(std::move(line)), line.clear();
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (word.empty()) continue;
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::move(line)), line.clear();
+    if (!line.empty()) line.push_back(' ');
+    line += word;
+  }
+  if (!line.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
+}  // namespace platform::terminal

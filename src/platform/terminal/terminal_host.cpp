@@ -1,0 +1,586 @@
+// The PC's screen and keyboard on the controlling terminal.
+//
+// Output goes through ncurses (wide-character build), which knows the
+// terminal's capabilities and keeps the bottom-right cell from scrolling.
+// Input does not: the terminal's bytes are read here with poll/read and
+// decoded by KeyDecoder, so that key handling is the same, tested table
+// everywhere and a lone ESC takes tens of milliseconds, not a second.
+#ifndef _XOPEN_SOURCE_EXTENDED
+#define _XOPEN_SOURCE_EXTENDED 1
+#endif
+#ifndef NCURSES_WIDECHAR
+#define NCURSES_WIDECHAR 1
+#endif
+#include "platform/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/keys.h"
+#include "platform/terminal/render.h"
+
+#if __has_include(<ncursesw/curses.h>)
+#include <ncursesw/curses.h>
+#else
+#include <curses.h>
+#endif
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::int64_t ElapsedMs(Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// ---- What the signal handlers need, prepared before any mode is set -------
+//
+// A fatal signal restores the terminal with write(2) and tcsetattr only, from
+// values computed in advance, then ends the program by its default action.
+
+constexpr int kRestoreSignals[] = {SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL,
+                                   SIGTERM, SIGHUP,  SIGQUIT, SIGINT};
+constexpr int kSignalCount = static_cast<int>(sizeof(kRestoreSignals) / sizeof(kRestoreSignals[0]));
+
+struct EmergencyRestore {
+  volatile std::sig_atomic_t armed = 0;
+  int fd = -1;
+  struct termios saved {};
+  char reset[512] = {};
+  std::size_t reset_length = 0;
+  int winch_pipe = -1;  // write end
+};
+
+EmergencyRestore g_emergency;
+
+extern "C" void OnFatalSignal(int sig) {
+  if (g_emergency.armed) {
+    g_emergency.armed = 0;
+    std::size_t done = 0;
+    while (done < g_emergency.reset_length) {
+      ssize_t n = ::write(g_emergency.fd, g_emergency.reset + done, g_emergency.reset_length - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    ::tcsetattr(g_emergency.fd, TCSANOW, &g_emergency.saved);
+  }
+  // The handler was installed with SA_RESETHAND | SA_NODEFER: the default
+  // action is back and the signal is not blocked, so this ends the program.
+  ::raise(sig);
+}
+
+extern "C" void OnWindowChange(int) {
+  int saved_errno = errno;
+  if (g_emergency.winch_pipe >= 0) {
+    char b = 1;
+    ssize_t ignored = ::write(g_emergency.winch_pipe, &b, 1);  // a full pipe already says it
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+// Appends a terminfo string capability to the reset bytes, if the terminal has it.
+void AppendCapability(const char* name, std::string& out) {
+  char* s = tigetstr(const_cast<char*>(name));
+  if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+void WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+struct TerminalHost::Impl {
+  int fd = -1;            // /dev/tty
+  std::FILE* file = nullptr;  // the same terminal, for ncurses
+  SCREEN* screen = nullptr;
+  int winch_read = -1;
+  int winch_write = -1;
+  struct termios saved_termios {};
+  struct sigaction old_actions[kSignalCount] = {};
+  struct sigaction old_winch {};
+  bool handlers_installed = false;
+  bool active = false;  // the terminal is in the program's modes
+  bool hung_up = false;  // the terminal went away: no input will come
+  bool modes_saved = false;  // saved_termios holds the terminal's modes at start
+
+  terminal::ColorDepth depth = terminal::ColorDepth::kNone;
+  bool pair_ready[128] = {};
+  bool has_alternate_screen = false;
+
+  int columns = 0;
+  int rows = 0;
+  bool too_small = false;
+
+  KeyDecoder decoder;
+  Clock::time_point last_byte{};
+  Clock::time_point last_present{};
+  bool presented_once = false;
+  std::vector<DecodedKey> decoded;
+
+  terminal::Frame current{};  // the screen as last given
+  bool have_current = false;
+  terminal::Frame sent{};     // what the terminal shows
+  bool have_sent = false;
+  int cursor_state = -1;      // what curs_set was last given
+  std::vector<terminal::Run> runs;
+  std::vector<cchar_t> line;
+
+  int cursor_column = 0;
+  int cursor_row = 0;
+  bool cursor_visible = true;
+
+  ~Impl() {
+    Restore();
+    if (fd >= 0) ::close(fd);
+  }
+
+  void Setup();
+  void Restore();
+
+  void UpdateSize();
+  void Redraw();
+  void Draw();  // the changed cells of current, and the cursor
+  void ShowNotice();
+  int Pair(const terminal::CellColors& c);
+
+  void Pump(int wait_ms, Keyboard& keyboard);
+  void Deliver(Keyboard& keyboard);
+  int SequenceWaitMs() const;
+  void CheckSequenceTimeout(Keyboard& keyboard);
+};
+
+// ---- Start and end --------------------------------------------------------
+
+void TerminalHost::Impl::Setup() {
+  fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0)
+    throw std::runtime_error(std::string("cannot open the terminal (/dev/tty): ") + std::strerror(errno) +
+                             "; run varnek in a terminal");
+  if (!::isatty(fd) || ::tcgetattr(fd, &saved_termios) != 0)
+    throw std::runtime_error("/dev/tty is not a terminal; run varnek in a terminal");
+  modes_saved = true;
+
+  // ncursesw draws non-ASCII characters only in a UTF-8 locale. Numbers are
+  // formatted the same everywhere.
+  std::setlocale(LC_ALL, "");
+  if (!LocaleIsUtf8()) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !LocaleIsUtf8())
+      throw std::runtime_error("no UTF-8 locale is available (C.UTF-8 is missing)");
+  }
+  std::setlocale(LC_NUMERIC, "C");
+
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    throw std::runtime_error("the terminal type is not set (TERM)");
+
+  int fds[2];
+  if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
+  winch_read = fds[0];
+  winch_write = fds[1];
+
+  int ncurses_fd = ::dup(fd);
+  file = ncurses_fd < 0 ? nullptr : ::fdopen(ncurses_fd, "r+");
+  if (file == nullptr) {
+    if (ncurses_fd >= 0) ::close(ncurses_fd);
+    throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+  }
+
+  // Signal handlers first, so that ncurses leaves SIGWINCH, SIGINT and
+  // SIGTERM to us and every later mode is undone on a fatal signal.
+  g_emergency.fd = fd;
+  g_emergency.saved = saved_termios;
+  g_emergency.winch_pipe = winch_write;
+  struct sigaction sa {};
+  sa.sa_handler = OnFatalSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int i = 0; i < kSignalCount; ++i) {
+    ::sigaction(kRestoreSignals[i], nullptr, &old_actions[i]);
+    // A signal the caller ignores (SIGHUP under nohup) stays ignored.
+    if (old_actions[i].sa_handler != SIG_IGN) ::sigaction(kRestoreSignals[i], &sa, nullptr);
+  }
+  struct sigaction winch {};
+  winch.sa_handler = OnWindowChange;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  ::sigaction(SIGWINCH, &winch, &old_winch);
+  handlers_installed = true;
+
+  use_tioctl(TRUE);  // the window's size wins over LINES and COLUMNS
+  screen = newterm(term, file, file);
+  if (screen == nullptr) {
+    Restore();
+    throw std::runtime_error(std::string("the terminal type \"") + term + "\" is not known");
+  }
+  active = true;
+  set_term(screen);
+
+  // Everything the program set is undone by these bytes, in reverse order:
+  // attributes and colours, the cursor, the alternate screen.
+  std::string reset;
+  AppendCapability("sgr0", reset);
+  AppendCapability("op", reset);
+  AppendCapability("cnorm", reset);
+  AppendCapability("rmcup", reset);
+  {
+    char* rmcup = tigetstr(const_cast<char*>("rmcup"));
+    has_alternate_screen = rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1) && *rmcup != '\0';
+  }
+  reset += "\r\n";
+  if (reset.size() < sizeof(g_emergency.reset)) {
+    std::memcpy(g_emergency.reset, reset.data(), reset.size());
+    g_emergency.reset_length = reset.size();
+  }
+  g_emergency.armed = 1;
+
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);
+  typeahead(-1);
+  leaveok(stdscr, FALSE);
+  scrollok(stdscr, FALSE);
+  idlok(stdscr, FALSE);
+  // Whole bytes, CR as CR, no flow control: every key reaches the decoder.
+  struct termios t {};
+  if (::tcgetattr(fd, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | BRKINT | PARMRK);
+    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &t);
+    def_prog_mode();
+  }
+
+  if (has_colors() && start_color() == OK) {
+    bool rgb = tigetflag(const_cast<char*>("RGB")) > 0;
+    depth = terminal::DepthFor(COLORS, COLOR_PAIRS, rgb);
+    if (depth != terminal::ColorDepth::kNone) {
+      // Pair 0, the terminal's default, becomes black on black, so that
+      // cleared areas are the PC's black.
+      terminal::CellColors black = terminal::ColorsFor(0x00, depth);
+      assume_default_colors(black.foreground, black.background);
+      pair_ready[0] = true;
+    }
+  }
+
+  UpdateSize();
+  erase();
+  if (too_small) ShowNotice();
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalHost::Impl::Restore() {
+  if (active) {
+    g_emergency.armed = 0;
+    curs_set(1);
+    if (!has_alternate_screen) {  // leave a clean screen for the text printed after
+      wattrset(stdscr, A_NORMAL);
+      erase();
+      wrefresh(stdscr);
+    }
+    endwin();  // back to the normal screen and the saved terminal modes
+    delscreen(screen);
+    screen = nullptr;
+    active = false;
+  }
+  if (handlers_installed) {
+    ::sigaction(SIGWINCH, &old_winch, nullptr);
+    for (int i = kSignalCount - 1; i >= 0; --i) ::sigaction(kRestoreSignals[i], &old_actions[i], nullptr);
+    handlers_installed = false;
+    g_emergency.winch_pipe = -1;
+  }
+  if (modes_saved) {
+    ::tcsetattr(fd, TCSADRAIN, &saved_termios);
+    ::tcflush(fd, TCIFLUSH);  // keys typed but not read do not reach the shell
+    modes_saved = false;
+  }
+  if (file != nullptr) {
+    std::fclose(file);
+    file = nullptr;
+  }
+  for (int* p : {&winch_read, &winch_write}) {
+    if (*p >= 0) ::close(*p);
+    *p = -1;
+  }
+}
+
+// ---- Output ---------------------------------------------------------------
+
+void TerminalHost::Impl::UpdateSize() {
+  struct winsize ws {};
+  if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+    if (ws.ws_row != LINES || ws.ws_col != COLS) resizeterm(ws.ws_row, ws.ws_col);
+  }
+  columns = COLS;
+  rows = LINES;
+  too_small = columns < kColumns || rows < kRows;
+}
+
+int TerminalHost::Impl::Pair(const terminal::CellColors& c) {
+  if (depth == terminal::ColorDepth::kNone) return 0;
+  if (!pair_ready[c.pair]) {
+    init_extended_pair(c.pair, c.foreground, c.background);
+    pair_ready[c.pair] = true;
+  }
+  return c.pair;
+}
+
+void TerminalHost::Impl::ShowNotice() {
+  wattrset(stdscr, A_NORMAL);
+  erase();
+  terminal::CellColors grey = terminal::ColorsFor(0x07, depth);
+  int pair = Pair(grey);
+  wattr_set(stdscr, A_NORMAL, static_cast<short>(pair), nullptr);
+  std::vector<std::string> lines = terminal::SizeNotice(columns, rows);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
+    mvwaddnstr(stdscr, i, 0, lines[static_cast<std::size_t>(i)].c_str(), columns);
+  wattrset(stdscr, A_NORMAL);
+  if (cursor_state != 0) curs_set(0);
+  cursor_state = 0;
+}
+
+void TerminalHost::Impl::Draw() {
+  terminal::ChangedRuns(have_sent ? &sent : nullptr, current, runs);
+  for (const terminal::Run& run : runs) {
+    line.resize(static_cast<std::size_t>(run.length));
+    for (int i = 0; i < run.length; ++i) {
+      const terminal::Cell& cell = current[run.row * kColumns + run.column + i];
+      terminal::CellColors colors = terminal::ColorsFor(cell.attribute, depth);
+      attr_t attrs = A_NORMAL;
+      if (colors.bold) attrs |= A_BOLD;
+      if (colors.blink) attrs |= A_BLINK;
+      if (colors.reverse) attrs |= A_REVERSE;
+      int pair = Pair(colors);
+      wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
+      setcchar(&line[static_cast<std::size_t>(i)], text, attrs, static_cast<short>(pair), &pair);
+    }
+    mvwadd_wchnstr(stdscr, run.row, run.column, line.data(), run.length);
+  }
+  sent = current;
+  have_sent = true;
+
+  int want = cursor_visible ? 1 : 0;
+  if (want != cursor_state) {
+    curs_set(want);
+    cursor_state = want;
+  }
+  // A hidden cursor is left where the last write put it.
+  leaveok(stdscr, cursor_visible ? FALSE : TRUE);
+  if (cursor_visible) wmove(stdscr, cursor_row, cursor_column);
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+void TerminalHost::Impl::Redraw() {
+  have_sent = false;
+  cursor_state = -1;
+  wattrset(stdscr, A_NORMAL);
+  erase();
+  clearok(curscr, TRUE);
+  if (too_small) {
+    ShowNotice();
+    wnoutrefresh(stdscr);
+    doupdate();
+  } else if (have_current) {
+    Draw();
+  }
+}
+
+// ---- Input ----------------------------------------------------------------
+
+int TerminalHost::Impl::SequenceWaitMs() const {
+  if (!decoder.Pending()) return -1;
+  std::int64_t left = KeyDecoder::kSequenceTimeoutMs - ElapsedMs(last_byte);
+  return left < 0 ? 0 : static_cast<int>(left);
+}
+
+// Keys go into the 15-key buffer as it has room. Keys that come faster than
+// the program reads them (a paste) wait here instead of being lost; only a
+// flood beyond kMaxWaitingKeys is dropped.
+void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
+  constexpr std::size_t kMaxWaitingKeys = 4096;
+  std::size_t taken = 0;
+  for (; taken < decoded.size(); ++taken) {
+    const DecodedKey& k = decoded[taken];
+    if (k.kind == DecodedKey::Kind::Break) {
+      keyboard.RequestBreak();
+    } else if (keyboard.Full()) {
+      break;
+    } else {
+      keyboard.Push(k.key);
+    }
+  }
+  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
+}
+
+void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
+  if (decoder.Pending() && ElapsedMs(last_byte) >= KeyDecoder::kSequenceTimeoutMs) {
+    decoder.Timeout(decoded);
+    Deliver(keyboard);
+  }
+}
+
+// Waits up to wait_ms (-1: without end) for bytes from the terminal or a
+// window change, and takes what came.
+void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
+  if (!active) return;
+  if (!decoded.empty()) {
+    Deliver(keyboard);
+    if (!keyboard.Empty()) wait_ms = 0;  // waiting keys are input enough
+  }
+  struct pollfd fds[2] = {{fd, POLLIN, 0}, {winch_read, POLLIN, 0}};
+  int nfds = hung_up ? 1 : 2;
+  struct pollfd* first = hung_up ? &fds[1] : &fds[0];
+  int ready = ::poll(first, static_cast<nfds_t>(nfds), wait_ms);
+  if (ready > 0) {
+    if (!hung_up && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+      unsigned char buffer[256];
+      ssize_t n = ::read(fd, buffer, sizeof buffer);
+      if (n > 0) {
+        for (ssize_t i = 0; i < n; ++i) decoder.Feed(buffer[i], decoded);
+        last_byte = Clock::now();
+        Deliver(keyboard);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal is gone (a hang-up): no key will ever come, so the
+        // program is stopped as by Ctrl-Break instead of waiting for ever.
+        hung_up = true;
+        keyboard.RequestBreak();
+      }
+    }
+    if (fds[1].revents & POLLIN) {
+      char drain[64];
+      while (::read(winch_read, drain, sizeof drain) > 0) {
+      }
+      UpdateSize();
+      Redraw();
+    }
+  }
+  CheckSequenceTimeout(keyboard);
+}
+
+// ---- The host -------------------------------------------------------------
+
+TerminalHost::TerminalHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+TerminalHost::~TerminalHost() = default;
+
+std::unique_ptr<TerminalHost> TerminalHost::Open() {
+  auto impl = std::make_unique<Impl>();
+  impl->Setup();
+  return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(impl)));
+}
+
+void TerminalHost::Present(const ScreenView& screen) {
+  Impl& t = *impl_;
+  t.last_present = Clock::now();
+  t.presented_once = true;
+  if (!t.active) return;
+  terminal::BuildFrame(screen, t.current);
+  t.have_current = true;
+  t.cursor_column = screen.cursor_column;
+  t.cursor_row = screen.cursor_row;
+  t.cursor_visible = screen.cursor_visible;
+  if (t.too_small) return;  // the notice stays until the window is large enough
+  t.Draw();
+}
+
+void TerminalHost::Changed(const ScreenView& screen, Keyboard& keyboard) {
+  constexpr std::int64_t kFrameMs = 16;  // about 60 frames a second
+  Impl& t = *impl_;
+  if (t.presented_once && ElapsedMs(t.last_present) < kFrameMs) return;
+  Present(screen);
+  Poll(keyboard);
+}
+
+void TerminalHost::Poll(Keyboard& keyboard) { impl_->Pump(0, keyboard); }
+
+void TerminalHost::WaitForInput(Keyboard& keyboard) {
+  Impl& t = *impl_;
+  while (keyboard.Empty() && !keyboard.BreakRequested()) {
+    if (!t.active || t.hung_up) {
+      keyboard.RequestBreak();  // nothing to wait for
+      return;
+    }
+    t.Pump(t.SequenceWaitMs(), keyboard);
+  }
+}
+
+void TerminalHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
+  Impl& t = *impl_;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) break;
+    int wait = static_cast<int>(left);
+    int sequence = t.SequenceWaitMs();
+    if (sequence >= 0 && sequence < wait) wait = sequence;
+    if (!t.active || t.hung_up) {
+      struct timespec ts {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      ::nanosleep(&ts, nullptr);
+      continue;
+    }
+    t.Pump(wait, keyboard);
+  }
+  t.Pump(0, keyboard);
+}
+
+std::uint32_t TerminalHost::MillisSinceMidnight() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  ::localtime_r(&now.tv_sec, &local);
+  auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
+}
+
+void TerminalHost::Spin(Keyboard& keyboard) { Sleep(1, keyboard); }
+
+void TerminalHost::Beep() {
+  if (impl_->active) beep();
+}
+
+void TerminalHost::Finish(const ScreenView& screen) {
+  Impl& t = *impl_;
+  if (!t.active) return;
+  terminal::Frame last{};
+  terminal::BuildFrame(screen, last);
+  t.Restore();
+  // What the program left on its screen stays readable in the terminal.
+  WriteAll(t.fd, terminal::ScreenText(last));
+}
+
+}  // namespace platform

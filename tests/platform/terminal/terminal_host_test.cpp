@@ -1,0 +1,382 @@
+// The terminal host on a real pseudo-terminal: a child process runs the host
+// with the pty as its controlling terminal, the test types into the pty and
+// reads what the host sent.
+#include "platform/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+// An 80x25 screen of light grey blanks with some text on row 0.
+struct TestScreen {
+  std::array<std::uint8_t, kScreenBytes> cells{};
+  std::array<bool, 256> standard{};
+  TestScreen(const std::string& text) {
+    for (int i = 0; i < kColumns * kRows; ++i) {
+      cells[2 * i] = ' ';
+      cells[2 * i + 1] = 0x07;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) cells[2 * i] = static_cast<std::uint8_t>(text[i]);
+    standard.fill(true);
+  }
+  ScreenView View() const {
+    ScreenView v;
+    v.cells = cells.data();
+    v.standard_glyph = &standard;
+    v.cursor_visible = false;
+    return v;
+  }
+};
+
+// A child process on a new pseudo-terminal. What the child reports goes
+// through a pipe; what the host writes to the terminal is collected here.
+class PtyChild {
+ public:
+  explicit PtyChild(const std::function<std::string()>& body, int rows = 25, int columns = 80) {
+    int report[2];
+    if (::pipe(report) != 0) throw std::runtime_error("pipe");
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    pid_ = ::forkpty(&master_, nullptr, nullptr, &ws);
+    if (pid_ < 0) throw std::runtime_error("forkpty");
+    if (pid_ == 0) {
+      ::close(report[0]);
+      ::setenv("TERM", "xterm-256color", 1);
+      ::unsetenv("LINES");
+      ::unsetenv("COLUMNS");
+      std::string result;
+      try {
+        result = body();
+      } catch (const std::exception& e) {
+        result = std::string("exception: ") + e.what();
+      }
+      ssize_t ignored = ::write(report[1], result.data(), result.size());
+      (void)ignored;
+      ::_exit(0);
+    }
+    ::close(report[1]);
+    report_ = report[0];
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+
+  ~PtyChild() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    for (int fd : {master_, report_, slave_})
+      if (fd >= 0) ::close(fd);
+  }
+
+  // Reads the terminal until `text` has come after position `from`.
+  bool WaitForOutput(const std::string& text, std::size_t from = 0, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (output_.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end || !ReadSome(50)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+      }
+    }
+    return true;
+  }
+
+  void Type(const std::string& bytes) {
+    ssize_t ignored = ::write(master_, bytes.data(), bytes.size());
+    (void)ignored;
+  }
+
+  void Resize(int rows, int columns) {
+    struct winsize ws {};
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(columns);
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
+
+  // Waits for the child to end, reading the terminal meanwhile.
+  int Wait(std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > end) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        reaped_ = true;
+        return -1;
+      }
+      ReadSome(20);
+    }
+    reaped_ = true;
+    while (ReadSome(50)) {
+    }
+    return status;
+  }
+
+  std::string Report() {
+    std::string r;
+    char buf[512];
+    ssize_t n;
+    while ((n = ::read(report_, buf, sizeof buf)) > 0) r.append(buf, static_cast<std::size_t>(n));
+    return r;
+  }
+
+  const std::string& output() const { return output_; }
+  int slave() const { return slave_; }
+
+ private:
+  bool ReadSome(int ms) {
+    struct pollfd p {master_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return false;
+    char buf[4096];
+    ssize_t n = ::read(master_, buf, sizeof buf);
+    if (n <= 0) return false;
+    output_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int report_ = -1;
+  int slave_ = -1;
+  bool reaped_ = false;
+  std::string output_;
+};
+
+std::string Describe(Keyboard& keyboard) {
+  std::string s;
+  while (!keyboard.Empty()) {
+    KeyStroke k = keyboard.Pop();
+    s += std::to_string(k.ascii) + "/" + std::to_string(k.scan) + " ";
+  }
+  if (keyboard.BreakRequested()) s += "Break";
+  return s;
+}
+
+bool SameModes(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
+}
+
+TEST(TerminalHostTest, KeysFromTheTerminalAndTheScreenLeftReadable) {
+  PtyChild child([] {
+    termios before {};
+    ::tcgetattr(0, &before);
+    std::string result;
+    {
+      auto host = TerminalHost::Open();
+      TestScreen screen("HELLO from the host");
+      host->Present(screen.View());
+      Keyboard keyboard;
+      while (!keyboard.BreakRequested()) {
+        host->WaitForInput(keyboard);
+        result += Describe(keyboard);
+      }
+      host->Finish(screen.View());
+    }
+    termios after {};
+    ::tcgetattr(0, &after);
+    struct sigaction term {};
+    ::sigaction(SIGTERM, nullptr, &term);
+    return result + (SameModes(before, after) ? " | modes restored" : " | modes changed") +
+           (term.sa_handler == SIG_DFL ? " | handlers restored" : " | handlers left");
+  });
+  ASSERT_TRUE(child.WaitForOutput("HELLO")) << child.output();
+  child.Type("a\x1b[A\x1b" "d");
+  std::this_thread::sleep_for(100ms);
+  child.Type("\x1b");  // a lone ESC: Esc after the timeout
+  std::this_thread::sleep_for(100ms);
+  child.Type("\x1b[1;5");  // a sequence split across two writes
+  std::this_thread::sleep_for(2ms);
+  child.Type("H\x03");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status << " report " << child.Report();
+  EXPECT_EQ(child.Report(), "97/30 0/72 0/32 27/1 0/119 Break | modes restored | handlers restored");
+
+  // After the alternate screen is left, the final screen is printed as text.
+  const std::string& out = child.output();
+  std::size_t left = out.rfind("\x1b[?1049l");
+  ASSERT_NE(left, std::string::npos) << out;
+  EXPECT_NE(out.find("HELLO from the host\r\n", left), std::string::npos) << out.substr(left);
+}
+
+// A paste comes faster than any program reads: the keys the 15-key buffer
+// has no room for wait in the host and none is lost.
+TEST(TerminalHostTest, APasteLongerThanTheKeyboardBufferLosesNoKey) {
+  PtyChild child([] {
+    std::string result;
+    auto host = TerminalHost::Open();
+    TestScreen screen("ready");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);
+    host->Sleep(200, keyboard);  // the whole paste has arrived meanwhile
+    result += std::to_string(keyboard.Count()) + ":";
+    while (result.size() < 3 + 40) {
+      host->WaitForInput(keyboard);
+      while (!keyboard.Empty()) result += static_cast<char>(keyboard.Pop().ascii);
+    }
+    host->Finish(screen.View());
+    return result;
+  });
+  ASSERT_TRUE(child.WaitForOutput("ready")) << child.output();
+  child.Type("abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "15:abcdefghijklmnopqrstuvwxyz0123456789ABCD");
+}
+
+// Only what changed goes to the terminal: one changed cell costs a cursor
+// move, its colours and the character (and ncurses' attribute reset), not a
+// screen.
+TEST(TerminalHostTest, AChangedCellSendsOnlyThatCell) {
+  PtyChild child([] {
+    auto host = TerminalHost::Open();
+    TestScreen screen("MARKER");
+    screen.standard[168] = false;  // the custom font: 168 is a marker frame
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);
+    keyboard.Pop();
+    screen.cells[2 * (12 * kColumns + 40)] = 168;
+    host->Present(screen.View());
+    host->Present(screen.View());  // nothing changed: nothing sent
+    host->WaitForInput(keyboard);
+    host->Finish(screen.View());
+    return std::string("done");
+  });
+  ASSERT_TRUE(child.WaitForOutput("MARKER")) << child.output();
+  std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(child.WaitForOutput("MARKER"));
+  std::size_t mark = child.output().size();
+  child.Type("x");
+  const std::string ring = "\xe2\x97\xa6";  // the look-alike of 168
+  ASSERT_TRUE(child.WaitForOutput(ring, mark)) << child.output().substr(mark);
+  std::this_thread::sleep_for(50ms);
+  child.WaitForOutput("never", mark, 50ms);
+  std::string sent = child.output().substr(mark);
+  EXPECT_LT(sent.size(), 80u) << sent;
+  child.Type("q");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "done");
+}
+
+TEST(TerminalHostTest, TooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
+  PtyChild child(
+      [] {
+        auto host = TerminalHost::Open();
+        TestScreen screen("THE SCREEN");
+        host->Present(screen.View());
+        Keyboard keyboard;
+        host->WaitForInput(keyboard);
+        std::string keys = Describe(keyboard);
+        host->Finish(screen.View());
+        return keys;
+      },
+      20, 60);
+  ASSERT_TRUE(child.WaitForOutput("at least 80 columns and 25 rows")) << child.output();
+  ASSERT_TRUE(child.WaitForOutput("60 columns and 20 rows")) << child.output();
+  EXPECT_EQ(child.output().find("THE SCREEN"), std::string::npos);
+  std::size_t mark = child.output().size();
+  child.Resize(25, 80);
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN", mark)) << child.output().substr(mark);
+  child.Type("q");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "113/16 ");
+}
+
+TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
+  for (int sig : {SIGTERM, SIGSEGV, SIGHUP}) {
+    PtyChild child([sig] {
+      auto host = TerminalHost::Open();
+      TestScreen screen("RUNNING");
+      host->Present(screen.View());
+      Keyboard keyboard;
+      host->WaitForInput(keyboard);  // the test sends a key once it has seen the screen
+      ::raise(sig);
+      return std::string("survived");
+    });
+    ASSERT_TRUE(child.WaitForOutput("RUNNING")) << child.output();
+    termios during {};
+    ::tcgetattr(child.slave(), &during);
+    EXPECT_EQ(during.c_lflag & (ICANON | ECHO), 0u);
+    std::size_t mark = child.output().size();
+    child.Type("x");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(child.Report(), "");
+    EXPECT_NE(child.output().find("\x1b[?1049l", mark), std::string::npos) << "signal " << sig;
+    termios after {};
+    ::tcgetattr(child.slave(), &after);
+    EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << "signal " << sig;
+    EXPECT_NE(after.c_iflag & ICRNL, 0u) << "signal " << sig;
+  }
+}
+
+TEST(TerminalHostTest, AnIgnoredHangupStaysIgnored) {
+  PtyChild child([] {
+    ::signal(SIGHUP, SIG_IGN);  // as under nohup
+    auto host = TerminalHost::Open();
+    TestScreen screen("IGNORING");
+    host->Present(screen.View());
+    ::raise(SIGHUP);
+    host->Finish(screen.View());
+    return std::string("survived");
+  });
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "survived");
+}
+
+TEST(TerminalHostTest, WithoutATerminalOpenFailsWithAMessage) {
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(report[0]);
+    ::setsid();  // a new session has no controlling terminal
+    std::string result = "opened";
+    try {
+      auto host = TerminalHost::Open();
+    } catch (const std::runtime_error& e) {
+      result = e.what();
+    }
+    ssize_t ignored = ::write(report[1], result.data(), result.size());
+    (void)ignored;
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string result;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(report[0], buf, sizeof buf)) > 0) result.append(buf, static_cast<std::size_t>(n));
+  ::close(report[0]);
+  ::waitpid(pid, nullptr, 0);
+  EXPECT_NE(result.find("/dev/tty"), std::string::npos) << result;
+  EXPECT_NE(result.find("run varnek in a terminal"), std::string::npos) << result;
+}
+
+}  // namespace
+}  // namespace platform
