@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "layer_fixture.h"
@@ -20,6 +21,7 @@ struct RetryCase {
   std::optional<std::string> value;  // nullopt: not in the environment
   std::int16_t expected;
 };
+void PrintTo(const RetryCase& c, std::ostream* os) { *os << "RETRY_COUNT=" << c.value.value_or("(absent)"); }
 
 class RetryCountTest : public LayerTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -85,6 +87,9 @@ struct OpenFaultCase {
   std::size_t calls;
   const char* text;  // between the first brackets of each line
 };
+void PrintTo(const OpenFaultCase& c, std::ostream* os) {
+  *os << "error " << c.error << " x" << c.times << ", RETRY_COUNT=\"" << c.retry_count << "\"";
+}
 
 class OpenFaultTest : public LayerTest, public ::testing::WithParamInterface<OpenFaultCase> {};
 
@@ -143,6 +148,9 @@ struct SharingCase {
   std::uint8_t access;
   std::uint8_t al;
 };
+void PrintTo(const SharingCase& c, std::ostream* os) {
+  *os << "DOS " << int(c.dos_major) << ", access " << int(c.access);
+}
 
 class SharingTest : public LayerTest, public ::testing::WithParamInterface<SharingCase> {};
 
@@ -279,6 +287,7 @@ struct ReadFaultCase {
   int lines;
   const char* text;
 };
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << "error " << c.error << " x" << c.times; }
 
 class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<ReadFaultCase> {};
 
@@ -369,6 +378,7 @@ struct AppendCase {
   std::string contents;
   std::int32_t position;
 };
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.name; }
 
 class AppendPointTest : public LayerTest, public ::testing::WithParamInterface<AppendCase> {};
 
@@ -440,6 +450,21 @@ TEST_F(LayerTest, WaitEndsAtMidnight) {
   Run([&](Pc&, DosLayer& layer) { layer.WaitTicksMs(3000); }, std::nullopt, 5, 86400000u - 1000u);
   EXPECT_GE(Elapsed(), 900u);
   EXPECT_LT(Elapsed(), 1200u);
+}
+
+// The line is on the screen the host shows while the pause runs, not only
+// after it.
+TEST_F(LayerTest, DiagnosticLineIsShownDuringThePause) {
+  std::string shown_at_first_clock_read;
+  Run([&](Pc& pc, DosLayer& layer) {
+    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers&) {
+      if (number != 0x1A || !shown_at_first_clock_read.empty()) return;
+      const auto& shown = host_->last_cells();
+      shown_at_first_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);
+    });
+    layer.DosOpen("NODIR\\X.TXT", 0);
+  });
+  EXPECT_EQ(shown_at_first_clock_read, " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [OPEN]");
 }
 
 TEST_F(LayerTest, DiagnosticLineGoesToTheCursorInTheCurrentColours) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -93,6 +94,7 @@ struct OpenResultCase {
   std::uint16_t result;    // the pending I/O result after Reset
   int lines;
 };
+void PrintTo(const OpenResultCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedOpenTest : public LayerTest, public ::testing::WithParamInterface<OpenResultCase> {};
 
@@ -131,6 +133,28 @@ INSTANTIATE_TEST_SUITE_P(
                       // no attempt: AX still holds the 0 of the call before
                       OpenResultCase{"NoAttempts", "DATA.TXT", "-1", 65535, 0}),
     [](const auto& p) { return p.param.name; });
+
+// With no attempt made, AX still holds the handle of an earlier create; the
+// open must not pass that off as its error code.
+TEST_F(LayerTest, OpenWithoutAttemptsFailsWith65535WhateverAXHeld) {
+  WriteHostFile("DATA.TXT", "one\r\n");
+  std::uint16_t ax_before = 0, result = 0;
+  Run(
+      [&](Pc& pc, DosLayer& layer) {
+        std::int16_t other = layer.DosCreate("OTHER.TXT");
+        ax_before = layer.DosRegs.ax;
+        TextFile t;
+        AssignShared(layer, t, "DATA.TXT");
+        pc.SetIoChecking(false);
+        pc.Reset(t);
+        result = pc.IOResult();
+        layer.DosClose(other);
+      },
+      "$FFFF");
+  EXPECT_GE(ax_before, 5);
+  EXPECT_EQ(result, 65535);
+  EXPECT_EQ(Calls(0x3D).size(), 0u);
+}
 
 TEST_F(LayerTest, OpenKeptRefusedStopsWithRuntimeError255) {
   WriteHostFile("DATA.TXT", "one\r\n");
@@ -243,6 +267,7 @@ struct WriteCase {
   std::size_t length;
   std::vector<std::uint16_t> writes;
 };
+void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.length << " characters"; }
 
 class WriteSizesTest : public LayerTest, public ::testing::WithParamInterface<WriteCase> {};
 
@@ -273,6 +298,7 @@ struct AppendFileCase {
   std::string appended;
   std::string after;
 };
+void PrintTo(const AppendFileCase& c, std::ostream* os) { *os << c.name; }
 
 class SharedAppendTest : public LayerTest, public ::testing::WithParamInterface<AppendFileCase> {};
 

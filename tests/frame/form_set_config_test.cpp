@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ struct FormSetCase {
   std::uint8_t form_count = 0;
   std::vector<Entry> forms = {};        // entries 1 to 3; missing ones empty
   bool flags[3] = {false, false, false};
+void PrintTo(const FormSetCase& c, std::ostream* os) { *os << c.name; }
   std::uint8_t number = 0;
   std::string text = "";
   std::string message = "";             // row 1 after a stop
