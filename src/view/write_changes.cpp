@@ -44,7 +44,9 @@ void WriteChanges(Program& program, const FormRecord& form, UserRecord& user, Na
   platform::Pc& pc = program.pc;
   std::memcpy(user.SysopComment, kVarnekStamp, sizeof(user.SysopComment));
 
-  NameNode* node = NodeOf(list, selected);
+  // Node k stands for record k: from the head, follow Next selected - 1 times.
+  NameNode* node = list.Head;
+  for (std::int16_t k = 1; k < selected; ++k) node = node->Next;
   std::memcpy(node->UserName, form.UserName, kUserNameLength);
   node->Level = form.Level;
 
