@@ -30,8 +30,15 @@ void FindUserRecord(Program& program, const FormRecord& form, UserRecord& result
   pc.SetIoChecking(checking);
   pc.CheckIo();
 
+  // The end needs testing only once the records there were at the start
+  // have been read; before that each test would cost two system calls a
+  // record.
+  const std::int32_t records_at_start = pc.FileSize(users);
   pc.Read(users, &result);
-  while (!SameName(result.Name, form.UserName) && !pc.Eof(users)) pc.Read(users, &result);
+  for (std::int32_t read = 1; !SameName(result.Name, form.UserName); ++read) {
+    if (read >= records_at_start && pc.Eof(users)) break;
+    pc.Read(users, &result);
+  }
   pc.Close(users);
 }
 
