@@ -210,10 +210,6 @@ std::uint32_t DosLayer::ReadClockMs() {
 }
 
 void DosLayer::WaitTicksMs(std::uint32_t ms) {
-  // The clock loop alone does not make the host show the screen; a look at
-  // the keyboard does (and takes no key), so that the diagnostic line just
-  // written is on the screen during the pause.
-  pc.KeyPressed();
   const std::uint32_t start = ReadClockMs();
   const std::uint64_t until = static_cast<std::uint64_t>(start) + ms;
   for (;;) {

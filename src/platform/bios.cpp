@@ -42,6 +42,9 @@ void VideoInterrupt(PcState& s, Registers& r, void* address) {
 
 void ClockInterrupt(PcState& s, Registers& r) {
   if (r.ah() != 0x00) return;
+  // A program that reads the clock again and again is waiting: the screen
+  // is shown, and a little time passes.
+  s.host.Present(s.pc.View());
   s.host.Spin(s.keyboard);
   std::uint64_t ms = s.host.MillisSinceMidnight() % kMsPerDay;
   auto ticks = static_cast<std::uint32_t>(ms * kTicksPerDay / kMsPerDay);

@@ -1,4 +1,4 @@
-# The list in a real terminal: the list screen, End to the last page, Alt-D
+# The list in a real terminal: the list screen, PgDn, PgUp, Home, End, Alt-D
 # deletes exactly the current record from RECORDS.DAT, Esc ends with exit
 # code 0 and a cleared screen.
 #   bash list_browser.sh VARNEK MAKE_DEMO_BOARD
@@ -18,6 +18,16 @@ e2e_wait_text "Varnek by Dravon [QZR]" 20 || e2e_fail "the list screen did not c
 e2e_screen | sed -n 2p | grep -qF "#  Username                Security Level" || e2e_fail "no heading"
 e2e_screen | sed -n 4p | grep -qF "   1. " || e2e_fail "record 1 is not on row 4"
 e2e_screen | sed -n 4p | grep -qF -- "────── Help ──────" || e2e_fail "no help title"
+
+# Paging: PgDn shows 21-40, PgUp 1-20 again, Home stays there.
+e2e_keys NPage
+e2e_wait_text "  21. " 10 || e2e_fail "PgDn did not show record 21"
+e2e_screen | sed -n 4p | grep -qF "  21. " || e2e_fail "record 21 is not on row 4"
+e2e_keys PPage
+e2e_wait_text "   1. " 10 || e2e_fail "PgUp did not show record 1"
+e2e_keys Home
+sleep 0.3
+e2e_screen | sed -n 4p | grep -qF "   1. " || e2e_fail "Home did not stay on page 1"
 
 e2e_keys End
 e2e_wait_text "$(printf '%3d. ' "$count")" 10 || e2e_fail "End did not show record $count"

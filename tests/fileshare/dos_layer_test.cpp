@@ -455,16 +455,19 @@ TEST_F(LayerTest, WaitEndsAtMidnight) {
 // The line is on the screen the host shows while the pause runs, not only
 // after it.
 TEST_F(LayerTest, DiagnosticLineIsShownDuringThePause) {
-  std::string shown_at_first_clock_read;
+  // Each clock read is a wait that shows the screen: by the second read of
+  // the pause the host shows the line.
+  std::string shown_at_second_clock_read;
+  int clock_reads = 0;
   Run([&](Pc& pc, DosLayer& layer) {
     pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers&) {
-      if (number != 0x1A || !shown_at_first_clock_read.empty()) return;
+      if (number != 0x1A || ++clock_reads != 2) return;
       const auto& shown = host_->last_cells();
-      shown_at_first_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);
+      shown_at_second_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);
     });
     layer.DosOpen("NODIR\\X.TXT", 0);
   });
-  EXPECT_EQ(shown_at_first_clock_read, " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [OPEN]");
+  EXPECT_EQ(shown_at_second_clock_read, " DOS error [DIR NOT FOUND] on file [NODIR\\X.TXT] during [OPEN]");
 }
 
 TEST_F(LayerTest, DiagnosticLineGoesToTheCursorInTheCurrentColours) {
