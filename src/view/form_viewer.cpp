@@ -8,7 +8,6 @@ namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kCtrlZ = 26;
 constexpr char kAnswerMark = '*';
 constexpr char kDash = static_cast<char>(196);
 constexpr int kMessageColumn = 27;
@@ -29,6 +28,7 @@ void DrawTemplate(Program& program, const platform::String& path, const FormReco
   pc.Rewrite(con);
   const auto& answers = record.Answers[form - 1];
   int marks = 0;
+  // The end test of a text file also stops at its first Ctrl-Z.
   while (!pc.Eof(text)) {
     const std::uint8_t c = pc.ReadChar(text);
     if (c == kAnswerMark) {
