@@ -23,7 +23,10 @@ void RewriteReplacing(platform::Pc& pc, std::string_view target, const Record& r
   pc.Rewrite(temp, kSize);
   const char* name = reinterpret_cast<const char*>(&replacement);
   Record buffer;
-  while (!pc.Eof(source)) {
+  // As in the lookup, the end is tested only past the records the file held
+  // at the start; records appended meanwhile are still copied.
+  const std::int32_t records_at_start = pc.FileSize(source);
+  for (std::int32_t copied = 0; copied < records_at_start || !pc.Eof(source); ++copied) {
     pc.Read(source, &buffer);
     if (SameName(reinterpret_cast<const char*>(&buffer), name))
       pc.Write(temp, &replacement);
