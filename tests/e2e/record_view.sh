@@ -52,6 +52,17 @@ e2e_wait_text "1. JOHN SMITH$(printf "%20s" "")20 " 10 || e2e_fail "the list doe
 [ "$(od -An -tu1 -j25 -N1 "$board/RECORDS.DAT" | tr -d ' ')" = "20" ] || e2e_fail "RECORDS.DAT does not hold level 20"
 [ -e "$board/\$\$TEMP\$\$.VK" ] && e2e_fail "the temporary file was left behind"
 
+# Record 6's caller has no user record with the same name: the message
+# shows for 800 ms, then the list is back, nothing written.
+records_before="$(md5sum <"$board/RECORDS.DAT")"
+e2e_keys Down Down Down Down Down
+e2e_wait_text "$(printf '%3d. ' 6)KAREN O'NEIL" 10 || e2e_fail "record 6 is not KAREN O'NEIL"
+sleep 0.3
+e2e_keys Enter
+e2e_wait_text "Corresponding record in Pcboard userfile not found!" 5 || e2e_fail "no message for a caller without a user record"
+e2e_wait_text "Varnek by Dravon [QZR]" 5 || e2e_fail "the list did not come back after the message"
+[ "$(md5sum <"$board/RECORDS.DAT")" = "$records_before" ] || e2e_fail "RECORDS.DAT changed"
+
 sleep 0.1
 e2e_keys Escape
 e2e_wait_exit 20 || e2e_fail "varnek did not end after Esc"
