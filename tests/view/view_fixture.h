@@ -65,6 +65,23 @@ struct ViewProgram {
   varnek::Program program;
 };
 
+// Gives the list's nodes back to the run's heap when the test's program
+// ends, also when it stops: the program itself never frees the list.
+struct ListKeeper {
+  ListKeeper(platform::Pc& machine, varnek::NameList& names) : pc(machine), list(names) {}
+  ~ListKeeper() {
+    while (list.Head != nullptr) {
+      varnek::NameNode* next = list.Head->Next;
+      pc.FreeMem(list.Head, sizeof(varnek::NameNode));
+      list.Head = next;
+    }
+  }
+  ListKeeper(const ListKeeper&) = delete;
+  ListKeeper& operator=(const ListKeeper&) = delete;
+  platform::Pc& pc;
+  varnek::NameList& list;
+};
+
 // Cell helpers on a screen of 80x25 cells.
 inline std::uint8_t CharAt(const std::vector<std::uint8_t>& cells, int column, int row) {
   return cells[static_cast<std::size_t>(((row - 1) * 80 + column - 1) * 2)];

@@ -84,6 +84,7 @@ Written Write(const TempDir& dir, std::int16_t selected, const std::string& user
   w.run = RunIn(dir, {.env = env}, [&](platform::Pc& pc) {
     ViewProgram vp(pc, user_file);
     varnek::NameList list = ListOf(pc, Records());
+    ListKeeper keeper(pc, list);
     varnek::FormRecord form = FormFrom(demo::FormRecordBytes(Records()[static_cast<std::size_t>(selected - 1)]));
     w.user = UserFrom(demo::UserRecordBytes(Users()[1]));
     std::memcpy(w.user.City, "NEW CITY                ", 24);
@@ -256,6 +257,7 @@ TEST_P(WriteChangesFault, StopsWithTheOldFilesInPlace) {
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           varnek::NameList list = ListOf(pc, Records());
+                          ListKeeper keeper(pc, list);
                           varnek::FormRecord form = FormFrom(demo::FormRecordBytes(Records()[1]));
                           user = UserFrom(demo::UserRecordBytes(Users()[1]));
                           varnek::WriteChanges(vp.program, form, user, list, 2);
