@@ -4,6 +4,7 @@
 #include "records/browser.h"
 #include "records/form_record.h"
 #include "screen/fonts.h"
+#include "view/record_view.h"
 
 namespace varnek {
 
@@ -40,8 +41,7 @@ void RunVarnek(platform::Pc& pc) {
   program.browser.Previous = program.browser.Current = program.browser.PageTop = 1;
   do {
     program.SelectedRecord = BrowseList(pc, program.browser, program.names);
-    // The record view of the selected record comes here; until then the
-    // list comes back at once.
+    if (program.SelectedRecord != 0) ViewRecord(program);
   } while (program.SelectedRecord != 0);
   ShutDown(pc);
 }

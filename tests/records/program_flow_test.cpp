@@ -63,7 +63,7 @@ TEST(Program, FontLoadsAndCursorCallsAtEachMoment) {
 TEST(Program, EndsWithTheStandardFontAndTheCursorShown) {
   TempDir dir;
   demo::MakeDemoBoard(dir.path());
-  platform::ScriptedHost host({keys::Enter(), keys::Esc()});
+  platform::ScriptedHost host({keys::Enter(), keys::Esc(), keys::Esc()});
   platform::RunOptions options;
   options.directory = dir.path();
   options.environment = std::map<std::string, std::string>{};
@@ -72,7 +72,7 @@ TEST(Program, EndsWithTheStandardFontAndTheCursorShown) {
   EXPECT_EQ(pc.LoadedFont(), StandardFont());
   EXPECT_TRUE(pc.View().cursor_visible);
   EXPECT_EQ(pc.TextAttr(), 0x07);
-  EXPECT_EQ(host.KeysLeft(), 0u);  // Enter came back to the list, Esc left it
+  EXPECT_EQ(host.KeysLeft(), 0u);  // Enter opened the record, Esc came back to the list, Esc left it
 }
 
 TEST(Program, AltDDeletesExactlyTheCurrentRecord) {

@@ -1,0 +1,185 @@
+// The record view's file work on a big board: the lookup in a user file of
+// 100,000 records (40 MB) against reading it with cat, and writing changes
+// with a 32767-record RECORDS.DAT (755 MB) and that user file against
+// copying both files with cp (and with cp and sync, since each pass puts its
+// copy on disk before it replaces the file).
+//
+// Run: build/bench/view_bench (the board is written once, in a temporary
+// directory, before the first benchmark). BM_WriteChangesAgainstCp times
+// both in every iteration and reports their ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "demo_board.h"
+#include "frame/program.h"
+#include "platform/pc.h"
+#include "platform/scripted/scripted_host.h"
+#include "records/form_record.h"
+#include "view/user_record.h"
+#include "view/write_changes.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kRecords = 32767;
+constexpr std::size_t kUsers = 100000;
+
+struct Board {
+  Board() {
+    std::string pattern = (fs::temp_directory_path() / "varnek-view-bench-XXXXXX").string();
+    dir = mkdtemp(pattern.data());
+    demo::MakeBigBoard(dir, kRecords);
+    // The user file: 100,000 records, the big board's callers first and
+    // then more, written record by record.
+    std::ofstream out(Users(), std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < kUsers; ++i) {
+      demo::Caller c = demo::BigCaller(i);
+      out << demo::UserRecordBytes(c);
+    }
+    last_user = demo::BigCaller(kUsers - 1);
+  }
+  ~Board() { fs::remove_all(dir); }
+  fs::path Users() const { return dir / demo::kUserFile; }
+  fs::path Records() const { return dir / demo::kRecordsDatFile; }
+  fs::path dir;
+  demo::Caller last_user;
+};
+
+Board& TheBoard() {
+  static Board board;
+  return board;
+}
+
+platform::RunOptions In(const fs::path& dir) {
+  platform::RunOptions options;
+  options.directory = dir.string();
+  options.environment = std::map<std::string, std::string>{};
+  return options;
+}
+
+varnek::FormRecord FormNamed(const demo::Caller& caller) {
+  varnek::FormRecord form;
+  const std::string bytes = demo::FormRecordBytes(caller);
+  std::memcpy(static_cast<void*>(&form), bytes.data(), sizeof(form));
+  return form;
+}
+
+void Shell(benchmark::State& state, const std::string& command) {
+  if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+}
+
+std::string Quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+void BM_CatUserFile(benchmark::State& state) {
+  const Board& board = TheBoard();
+  const std::string command = "cat " + Quoted(board.Users()) + " > /dev/null";
+  for (auto _ : state) Shell(state, command);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUsers * 400));
+}
+
+// The caller is the file's last record: the whole file is read.
+void BM_FindUserRecordLast(benchmark::State& state) {
+  const Board& board = TheBoard();
+  const varnek::FormRecord form = FormNamed(board.last_user);
+  for (auto _ : state) {
+    platform::ScriptedHost host;
+    platform::Pc pc(host, In(board.dir));
+    bool found = false;
+    pc.Run([&](platform::Pc& p) {
+      varnek::Program program(p);
+      program.config.UserFilePath.Assign(demo::kUserFileDosPath);
+      varnek::UserRecord user;
+      varnek::FindUserRecord(program, form, user);
+      found = varnek::SameName(user.Name, form.UserName);
+    });
+    if (!found) state.SkipWithError("the last caller was not found");
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kUsers * 400));
+}
+
+// The disk work of the tools: both files copied with cp.
+void CopyBoth(benchmark::State& state, const Board& board, bool sync) {
+  const fs::path a = board.dir / "COPY.DAT", b = board.dir / "COPY.USR";
+  std::string command = "cp " + Quoted(board.Records()) + " " + Quoted(a) + " && cp " + Quoted(board.Users()) +
+                        " " + Quoted(b);
+  if (sync) command += " && sync " + Quoted(a) + " " + Quoted(b);
+  Shell(state, command);
+  fs::remove(a);
+  fs::remove(b);
+}
+
+// One WriteChanges for the first record: both files are rewritten through
+// $$TEMP$$.VK and replaced.
+void WriteChangesOnce(benchmark::State& state, const Board& board) {
+  platform::ScriptedHost host;
+  platform::Pc pc(host, In(board.dir));
+  pc.Run([&](platform::Pc& p) {
+    varnek::Program program(p);
+    program.config.UserFilePath.Assign(demo::kUserFileDosPath);
+    varnek::FormRecord form;
+    varnek::ReadFormRecord(p, 1, form);
+    varnek::UserRecord user;
+    varnek::FindUserRecord(program, form, user);
+    varnek::NameNode node{};
+    varnek::NameList list{&node, 1};
+    varnek::WriteChanges(program, form, user, list, 1);
+  });
+  if (fs::file_size(board.Records()) != kRecords * demo::kFormRecordSize ||
+      fs::file_size(board.Users()) != kUsers * 400)
+    state.SkipWithError("a file changed its size");
+}
+
+void BM_CpBoth(benchmark::State& state) {
+  const Board& board = TheBoard();
+  for (auto _ : state) CopyBoth(state, board, state.range(0) != 0);
+}
+
+void BM_WriteChanges(benchmark::State& state) {
+  const Board& board = TheBoard();
+  for (auto _ : state) WriteChangesOnce(state, board);
+}
+
+// Both in each iteration, alternately, so that they see the same machine.
+void BM_WriteChangesAgainstCp(benchmark::State& state) {
+  const Board& board = TheBoard();
+  using Clock = std::chrono::steady_clock;
+  double cp_s = 0, cp_sync_s = 0, write_s = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    CopyBoth(state, board, false);
+    auto t1 = Clock::now();
+    CopyBoth(state, board, true);
+    auto t2 = Clock::now();
+    WriteChangesOnce(state, board);
+    auto t3 = Clock::now();
+    cp_s += std::chrono::duration<double>(t1 - t0).count();
+    cp_sync_s += std::chrono::duration<double>(t2 - t1).count();
+    write_s += std::chrono::duration<double>(t3 - t2).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cp_ms"] = cp_s / n * 1000;
+  state.counters["cp_sync_ms"] = cp_sync_s / n * 1000;
+  state.counters["write_ms"] = write_s / n * 1000;
+  state.counters["write_per_cp"] = write_s / cp_s;
+  state.counters["write_per_cp_sync"] = write_s / cp_sync_s;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CatUserFile)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_FindUserRecordLast)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_CpBoth)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("sync")->Arg(0)->Arg(1);
+BENCHMARK(BM_WriteChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WriteChangesAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,191 @@
+#include "view/record_view.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "frame/program.h"
+#include "screen/line_input.h"
+#include "view/form_viewer.h"
+#include "view/write_changes.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kF1 = 59;
+constexpr std::uint8_t kF3 = 61;
+
+std::string_view Chars(const char* field, std::size_t width) { return {field, width}; }
+
+// The text field edit of C and P: the stored text without its trailing
+// blanks is offered in a white on blue field of `cells` cells, then padded
+// with blanks to the field's width again.
+template <std::size_t Width>
+void EditTextField(platform::Pc& pc, RecordView& view, char (&field)[Width], int column, int row,
+                   int cells) {
+  pc.GotoXY(column, row);
+  pc.TextColor(15);
+  pc.TextBackground(1);
+  platform::String work(Chars(field, Width));
+  while (!work.empty() && static_cast<std::uint8_t>(work[work.size() - 1]) == ' ') work.PopBack();
+  for (int i = 0; i < cells; ++i) pc.Write(' ');
+  pc.GotoXY(column, row);
+  pc.Write(work.view());
+  ReadLineText(pc, work, static_cast<std::uint8_t>(Width));
+  while (work.size() < Width) work.Append(' ');
+  if (std::memcmp(work.chars, field, Width) != 0) {
+    std::memcpy(field, work.chars, Width);
+    view.changed = true;
+  }
+}
+
+bool InKeySet(std::uint8_t code) {
+  switch (code) {
+    case kEsc:
+    case kF1:
+    case kF1 + 1:
+    case kF3:
+    case 'C':
+    case 'P':
+    case 'S':
+    case 'c':
+    case 'p':
+    case 's':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user) {
+  pc.TextBackground(0);
+  pc.TextColor(15);
+  pc.ClrScr();
+  pc.WriteLn();
+  pc.WriteLn("  Name:                             Phone:");
+  pc.WriteLn("  City:                             Data Phone:");
+  pc.WriteLn("  Level:                            Protocol:");
+  pc.WriteLn("  Password:                         User Comment:");
+  pc.WriteLn("  Forms Completed:");
+
+  // The status bar: 240 characters from row 22 on, wrapping row by row.
+  pc.GotoXY(1, 22);
+  pc.Write(std::string(80, static_cast<char>(220)));
+  pc.TextColor(0);
+  pc.TextBackground(7);
+  pc.Write("    F1-F3 = View Maravinds");
+  pc.Write(std::string(54, ' '));
+  pc.TextColor(8);
+  pc.TextBackground(0);
+  pc.Write(std::string(80, static_cast<char>(223)));
+
+  pc.TextColor(9);
+  pc.GotoXY(9, 2);
+  pc.Write(Chars(form.UserName, sizeof(form.UserName)));
+  pc.GotoXY(9, 3);
+  pc.Write(Chars(user.City, sizeof(user.City)));
+  pc.GotoXY(10, 4);
+  pc.Write(static_cast<std::int32_t>(form.Level));
+  pc.GotoXY(13, 5);
+  pc.Write(Chars(user.Password, sizeof(user.Password)));
+  pc.GotoXY(20, 6);
+  for (int i = 1; i <= kFormsPerRecord; ++i) {
+    if (!FormCompleted(form, i)) continue;
+    pc.Write(static_cast<char>('0' + i));
+    pc.Write(' ');
+  }
+  pc.GotoXY(44, 2);
+  pc.Write(Chars(user.Phone, sizeof(user.Phone)));
+  pc.GotoXY(49, 3);
+  pc.Write(Chars(user.DataPhone, sizeof(user.DataPhone)));
+  pc.GotoXY(47, 4);
+  pc.Write(user.Protocol);
+  pc.GotoXY(51, 5);
+  pc.Write(Chars(user.UserComment, sizeof(user.UserComment)));
+}
+
+void EditCity(platform::Pc& pc, RecordView& view) { EditTextField(pc, view, view.user.City, 9, 3, 24); }
+
+void EditPassword(platform::Pc& pc, RecordView& view) {
+  // One cell more than the field holds, so a full password leaves the
+  // cursor inside the field.
+  EditTextField(pc, view, view.user.Password, 13, 5, 13);
+}
+
+void EditLevel(platform::Pc& pc, RecordView& view) {
+  pc.GotoXY(10, 4);
+  pc.TextColor(15);
+  pc.TextBackground(1);
+  pc.Write("   ");
+  platform::String work;
+  pc.GotoXY(10, 4);
+  ReadDigits(pc, work, 3);
+  if (work.empty()) return;
+  const std::uint8_t level = DigitsToByte(work);
+  // Compared with the level on screen, the form record's.
+  if (level == view.form.Level) return;
+  view.form.Level = level;
+  view.user.SecurityLevel = level;
+  view.changed = true;
+}
+
+std::uint8_t ReadCommandKey(platform::Pc& pc) {
+  std::uint8_t code = 0;
+  do {
+    code = pc.ReadKey();
+    if (code == 0) code = pc.ReadKey();
+  } while (!InKeySet(code));
+  return code;
+}
+
+void ViewRecord(Program& program) {
+  platform::Pc& pc = program.pc;
+  RecordView view;
+  ReadFormRecord(pc, program.SelectedRecord, view.form);
+  FindUserRecord(program, view.form, view.user);
+  if (!SameName(view.user.Name, view.form.UserName)) {
+    pc.ClrScr();
+    pc.Write(kNoUserRecord);
+    pc.Delay(800);
+    return;
+  }
+
+  std::uint8_t code = 0;
+  do {
+    DrawRecordScreen(pc, view.form, view.user);
+    code = ReadCommandKey(pc);
+    switch (code) {
+      case kF1:
+      case kF1 + 1:
+      case kF3: {
+        const auto form = static_cast<std::uint8_t>(code - kF1 + 1);
+        if (FormCompleted(view.form, form)) ShowForm(program, form, program.form_set, view.form);
+        break;
+      }
+      case 'S':
+      case 's':
+        EditLevel(pc, view);
+        break;
+      case 'P':
+      case 'p':
+        EditPassword(pc, view);
+        break;
+      case 'C':
+      case 'c':
+        EditCity(pc, view);
+        break;
+      default:
+        break;
+    }
+  } while (code != kEsc);
+
+  if (view.changed) {
+    pc.ClrScr();
+    WriteChanges(program, view.form, view.user, program.names, program.SelectedRecord);
+  }
+}
+
+}  // namespace varnek

@@ -1,0 +1,45 @@
+// The record view: a caller's form record and PCBoard user record on one
+// screen, the completed forms on F1 to F3, and the city, password and level
+// edits, written back when the view is left.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/pc.h"
+#include "records/form_record.h"
+#include "view/user_record.h"
+
+namespace varnek {
+
+struct Program;
+
+inline constexpr const char* kNoUserRecord = "Corresponding record in Pcboard userfile not found!";
+
+// What one view works on: copies of the two records and whether an edit has
+// altered them (which nothing clears until the view ends).
+struct RecordView {
+  FormRecord form;
+  UserRecord user;
+  bool changed = false;
+};
+
+// Views record program.SelectedRecord: reads it, finds its caller in the
+// user file and runs the record screen until Esc; writes both files back
+// when anything was changed. Without a matching user record it shows a
+// message for 800 ms and returns, writing nothing.
+void ViewRecord(Program& program);
+
+// The whole record screen, from the two records.
+void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user);
+
+// The edits of the record screen (keys C, P and S), at their fields.
+void EditCity(platform::Pc& pc, RecordView& view);
+void EditPassword(platform::Pc& pc, RecordView& view);
+void EditLevel(platform::Pc& pc, RecordView& view);
+
+// Reads keys until one of the screen's ten codes comes: Esc, the scan codes
+// of F1 to F3, C, P, S in either case. An extended key counts by its scan
+// code, so the plain key with the same code acts the same.
+std::uint8_t ReadCommandKey(platform::Pc& pc);
+
+}  // namespace varnek

@@ -1,0 +1,45 @@
+#include "view/user_record.h"
+
+#include <cstring>
+
+#include "frame/program.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr std::uint8_t kReadDenyNone = 64;
+constexpr std::uint8_t kReadWrite = 2;
+
+}  // namespace
+
+bool SameName(const char* a, const char* b) { return std::memcmp(a, b, kUserNameLength) == 0; }
+
+void FindUserRecord(Program& program, const FormRecord& form, UserRecord& result) {
+  platform::Pc& pc = program.pc;
+  platform::File users;
+  pc.Assign(users, program.config.UserFilePath.view());
+  // Both opens run before the result is looked at: the second closes the
+  // file and opens it again in the mode every later open uses.
+  const bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  pc.SetFileMode(kReadDenyNone);
+  pc.Reset(users, kUserRecordSize);
+  pc.SetFileMode(kReadWrite);
+  pc.Reset(users, kUserRecordSize);
+  pc.SetIoChecking(checking);
+  pc.CheckIo();
+
+  // The end needs testing only once the records there were at the start
+  // have been read; before that each test would cost two system calls a
+  // record.
+  const std::int32_t records_at_start = pc.FileSize(users);
+  pc.Read(users, &result);
+  for (std::int32_t read = 1; !SameName(result.Name, form.UserName); ++read) {
+    if (read >= records_at_start && pc.Eof(users)) break;
+    pc.Read(users, &result);
+  }
+  pc.Close(users);
+}
+
+}  // namespace varnek

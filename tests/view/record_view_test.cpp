@@ -1,0 +1,262 @@
+// The record view as a whole: its key set, the no-match message, when it
+// writes, and the round trip from the list and back.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "records/form_record.h"
+#include "view/record_view.h"
+#include "view/view_fixture.h"
+
+namespace {
+
+using namespace testing_support;
+using namespace view_testing;
+namespace keys = platform::keys;
+using platform::ScriptedKey;
+
+constexpr std::uint8_t kF1 = 59, kF2 = 60, kF3 = 61;
+
+// Records: JOHN (forms 1 and 3 completed), KAREN (no user record), then
+// callers 3 to 30. Users: every caller but KAREN, JOHN first.
+std::vector<demo::Caller> Callers() {
+  std::vector<demo::Caller> callers;
+  demo::Caller john = MakeCaller("JOHN SMITH", 10);
+  john.answers[0] = {"first answer"};
+  john.answers[1] = {"", "not completed"};
+  john.answers[2] = {"third form"};
+  callers.push_back(john);
+  callers.push_back(MakeCaller("KAREN O'NEIL", 12));
+  for (int i = 3; i <= 30; ++i) callers.push_back(MakeCaller("CALLER " + std::to_string(i), static_cast<std::uint8_t>(i)));
+  return callers;
+}
+std::vector<demo::Caller> Users() {
+  std::vector<demo::Caller> users;
+  for (const auto& c : Callers())
+    if (c.name != "KAREN O'NEIL") users.push_back(c);
+  users.push_back(MakeCaller("Karen O'Neil", 12));
+  return users;
+}
+
+void WriteBoard(const TempDir& dir) {
+  dir.Write("RECORDS.DAT", RecordsBytes(Callers()));
+  dir.Write("USERS", UserFileBytes(Users()));
+  dir.Write("FORM1.TXT", "Form one: *\r\n");
+  dir.Write("FORM2.TXT", "Form two: *\r\n");
+  dir.Write("FORM3.TXT", "Form three: *\r\n");
+  demo::WriteMaravindConfig(dir / "MARAVIND.CFG",
+                            std::vector<demo::FormEntry>{{"FORM1.TXT", "One", true}, {"FORM2.TXT", "Two", true},
+                                                         {"FORM3.TXT", "Three", true}});
+  dir.Write("PCBOARD.DAT", demo::CrlfLines(demo::PcboardDatLines("USERS")));
+  dir.Write("VARNEK.CNF", demo::VarnekCnfBytes("PCBOARD.DAT", "USERS", "MARAVIND.CFG"));
+}
+
+struct Viewed {
+  RunResult run;
+  int forms_shown = 0;
+  std::vector<int> levels;  // the list's levels afterwards
+};
+
+// ViewRecord on record `selected` of the board, with the key script.
+Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> script) {
+  Viewed v;
+  v.run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) {
+    ViewProgram vp(pc);
+    varnek::Program& program = vp.program;
+    for (int i = 0; i < 3; ++i)
+      program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
+    program.form_set.FormCount = 3;
+    ListKeeper keeper(pc, program.names);
+    varnek::LoadNameList(pc, program.names);
+    program.SelectedRecord = selected;
+    int pages = 0;
+    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+      if (number == 0x10 && in.ax == 0x0500) ++pages;  // two font loads for each form shown
+    });
+    pc.TextColor(14);
+    varnek::ViewRecord(program);
+    v.forms_shown = pages / 2;
+    for (auto* n = program.names.Head; n != nullptr; n = n->Next) v.levels.push_back(n->Level);
+  });
+  return v;
+}
+
+struct FileState {
+  std::string users, records;
+  ino_t users_inode = 0, records_inode = 0;
+};
+FileState StateOf(const TempDir& dir) {
+  FileState s{dir.Read("USERS"), dir.Read("RECORDS.DAT")};
+  struct stat st;
+  if (::stat((dir / "USERS").c_str(), &st) == 0) s.users_inode = st.st_ino;
+  if (::stat((dir / "RECORDS.DAT").c_str(), &st) == 0) s.records_inode = st.st_ino;
+  return s;
+}
+
+TEST(ViewRecord, WithoutAMatchingUserRecordShowsTheMessageFor800msAndWritesNothing) {
+  TempDir dir;
+  WriteBoard(dir);
+  const FileState before = StateOf(dir);
+  Viewed v = View(dir, 2, {});
+  ASSERT_EQ(v.run.exit_code, 0);
+  EXPECT_EQ(v.run.Row(1), "Corresponding record in Pcboard userfile not found!");
+  EXPECT_EQ(v.run.cells[1] & 0x0F, 14);  // in the colours then in force
+  EXPECT_EQ(v.run.sleeps, std::vector<std::uint32_t>{800});
+  const FileState after = StateOf(dir);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.records, before.records);
+  EXPECT_EQ(after.users_inode, before.users_inode);
+}
+
+TEST(ViewRecord, EscWithoutAChangeTouchesNoFile) {
+  TempDir dir;
+  WriteBoard(dir);
+  const FileState before = StateOf(dir);
+  // An edit that ends with the same text is no change either.
+  Viewed v = View(dir, 1, {keys::Plain('C'), keys::Backspace(), keys::Plain('Y'), keys::Enter(),
+                           keys::Plain('s'), keys::Text("10")[0], keys::Text("10")[1], keys::Enter(), keys::Esc()});
+  ASSERT_EQ(v.run.exit_code, 0);
+  EXPECT_EQ(v.run.keys_left, 0u);
+  const FileState after = StateOf(dir);
+  EXPECT_EQ(after.users_inode, before.users_inode);
+  EXPECT_EQ(after.records_inode, before.records_inode);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.records, before.records);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"FORM1.TXT", "FORM2.TXT", "FORM3.TXT", "MARAVIND.CFG",
+                                                  "PCBOARD.DAT", "RECORDS.DAT", "USERS", "VARNEK.CNF"}));
+}
+
+// The key set: codes count, not where they come from.
+struct KeyCase {
+  const char* name;
+  std::vector<ScriptedKey> keys;  // Esc is added
+  int forms_shown;
+  std::string city;  // JOHN's city in the user file afterwards
+  std::string password;
+  int level;
+};
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<ScriptedKey> Then(std::initializer_list<std::vector<ScriptedKey>> parts) {
+  std::vector<ScriptedKey> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+// A key for the form's key wait, thrown away there.
+const std::vector<ScriptedKey> kClose = {keys::Plain('x')};
+const std::vector<ScriptedKey> kEnter = {keys::Enter()};
+
+class ViewKeys : public ::testing::TestWithParam<KeyCase> {};
+
+TEST_P(ViewKeys, ActByTheirCode) {
+  const KeyCase& c = GetParam();
+  TempDir dir;
+  WriteBoard(dir);
+  std::vector<ScriptedKey> script = c.keys;
+  script.push_back(keys::Esc());
+  Viewed v = View(dir, 1, script);
+  ASSERT_EQ(v.run.exit_code, 0);
+  EXPECT_EQ(v.run.keys_left, 0u);
+  EXPECT_EQ(v.forms_shown, c.forms_shown);
+  const std::string user = dir.Read("USERS").substr(0, 400);
+  EXPECT_EQ(user.substr(25, 24), Field(c.city, 24));
+  EXPECT_EQ(user.substr(49, 12), Field(c.password, 12));
+  EXPECT_EQ(static_cast<std::uint8_t>(user[107]), c.level);
+  EXPECT_EQ(static_cast<std::uint8_t>(dir.Read("RECORDS.DAT")[25]), c.level);
+  EXPECT_EQ(v.levels[0], c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewKeys,
+    ::testing::Values(
+        KeyCase{"F1ShowsACompletedForm", Then({{keys::Extended(kF1)}, kClose}), 1, "RIVERTON, WY", "SECRET", 10},
+        KeyCase{"F2ForAFormNotCompletedShowsNothing", {keys::Extended(kF2)}, 0, "RIVERTON, WY", "SECRET", 10},
+        KeyCase{"SemicolonIsF1AndEqualsIsF3",
+                Then({{keys::Plain(';')}, kClose, {keys::Plain('=')}, kClose, {keys::Plain('<')}}), 2,
+                "RIVERTON, WY", "SECRET", 10},
+        KeyCase{"KeysOutsideTheSetAreIgnored",
+                {keys::Plain('x'), keys::Extended(72), keys::Plain('D'), keys::Plain(13), keys::Extended(62)}, 0,
+                "RIVERTON, WY", "SECRET", 10},
+        KeyCase{"UpperAndLowerCaseEdit",
+                Then({{keys::Plain('c')}, keys::Text("CODY"), kEnter, {keys::Plain('P')}, keys::Text("X"), kEnter,
+                      {keys::Plain('S')}, keys::Text("20"), kEnter}),
+                0, "RIVERTON, WYCODY", "SECRETX", 20},
+        KeyCase{"F9DownAndDeleteAreCPAndS",
+                Then({{keys::Extended(67)}, keys::Text("!"), kEnter, {keys::Extended(80)}, keys::Text("?"), kEnter,
+                      {keys::Extended(83)}, keys::Text("300"), kEnter}),
+                0, "RIVERTON, WY!", "SECRET?", 44},
+        KeyCase{"AKeyLeftByTheFormWaitIsTheNextCommand",
+                Then({{keys::Extended(kF1), keys::Plain('s', 100)}, keys::Text("5"), kEnter}), 1, "RIVERTON, WY",
+                "SECRET", 5},
+        KeyCase{"AFormKeyLeftByTheFormWaitOpensTheForm",
+                Then({{keys::Extended(kF1), keys::Extended(kF3, 100)}, kClose}), 2, "RIVERTON, WY", "SECRET", 10}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(ViewRecord, EscDuringTheFormWaitLeavesTheFormAndTheView) {
+  TempDir dir;
+  WriteBoard(dir);
+  Viewed v = View(dir, 1, {keys::Extended(kF1), keys::Plain(27, 300)});
+  ASSERT_EQ(v.run.exit_code, 0);
+  EXPECT_EQ(v.forms_shown, 1);
+  EXPECT_EQ(v.run.keys_left, 0u);
+}
+
+TEST(ViewRecord, AnEditUndoneByASecondEditStillWritesBothFilesWithTheStamp) {
+  TempDir dir;
+  WriteBoard(dir);
+  const FileState before = StateOf(dir);
+  std::vector<ScriptedKey> script = {keys::Plain('C')};
+  for (int i = 0; i < 12; ++i) script.push_back(keys::Backspace());
+  script.push_back(keys::Plain('X'));
+  script.push_back(keys::Enter());
+  script.push_back(keys::Plain('C'));
+  script.push_back(keys::Backspace());
+  for (const auto& k : keys::Text("RIVERTON, WY")) script.push_back(k);
+  script.push_back(keys::Enter());
+  script.push_back(keys::Esc());
+  Viewed v = View(dir, 1, script);
+  ASSERT_EQ(v.run.exit_code, 0);
+  std::string expected_user = before.users.substr(0, 400);
+  expected_user.replace(153, 30, "Via Varnek by Dravon [QZR]    ");
+  const FileState after = StateOf(dir);
+  EXPECT_EQ(after.users.substr(0, 400), expected_user);
+  EXPECT_EQ(after.users.substr(400), before.users.substr(400));
+  EXPECT_EQ(after.records, before.records);  // rewritten with the same bytes
+  EXPECT_NE(after.records_inode, before.records_inode);
+  EXPECT_EQ(v.run.Row(1), "Writing changes to Userfile..");
+  EXPECT_EQ(v.run.Row(2), "Writing changes to RECORDS.DAT...");
+}
+
+// The whole program: the list, Enter on a record of page 2, a level change,
+// and the list again on the same page with the same record marked.
+TEST(ViewRecord, TheListComesBackOnTheSamePageAndShowsTheNewLevel) {
+  TempDir dir;
+  WriteBoard(dir);
+  std::vector<std::uint8_t> list_after;
+  std::vector<ScriptedKey> script = {keys::Extended(81), keys::Extended(80), keys::Enter(), keys::Plain('S')};
+  for (const auto& k : keys::Text("77")) script.push_back(k);
+  script.push_back(keys::Enter());
+  script.push_back(keys::Esc());  // leaves the record view
+  script.push_back(keys::Esc());  // leaves the list
+  RunResult run = RunIn(dir, {.keys = script, .before = [&](platform::Pc& pc) {
+                                pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+                                  // The shutdown shows the cursor before it restores the font.
+                                  if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) list_after = Snapshot(pc);
+                                });
+                              }});
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_FALSE(list_after.empty());
+  const std::string row5 = platform::ScreenRow(list_after.data(), 5);
+  EXPECT_NE(row5.find(" 22. CALLER 22" + std::string(21, ' ') + "77 "), std::string::npos) << row5;
+  EXPECT_NE(platform::ScreenRow(list_after.data(), 4).find(" 21. CALLER 21"), std::string::npos);
+  const std::uint8_t marker = CharAt(list_after, 3, 5);
+  EXPECT_GE(marker, 167);
+  EXPECT_LE(marker, 170);
+  EXPECT_EQ(static_cast<std::uint8_t>(dir.Read("RECORDS.DAT")[21 * 23066 + 25]), 77);
+  EXPECT_EQ(static_cast<std::uint8_t>(dir.Read("USERS")[20 * 400 + 107]), 77);
+}
+
+}  // namespace
