@@ -125,6 +125,38 @@ void PrefetchAhead(OpenHandle& h, std::uint16_t count) {
   h.prefetched_to = from;
 }
 
+// Small reads one after the other wait for a system call each; one read of
+// 64 KiB ahead serves them. Anything written through the handle drops it.
+bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got,
+                         std::uint16_t& error) {
+  constexpr std::size_t kReadAhead = 64 * 1024;
+  constexpr std::uint16_t kSmallRead = 4096;
+  if (count >= kSmallRead) return false;
+  std::int64_t end = h.read_ahead_at + static_cast<std::int64_t>(h.read_ahead.size());
+  bool inside = h.position >= h.read_ahead_at && h.position + count <= end;
+  if (!inside) {
+    if (h.position != h.sequential_end) return false;
+    h.read_ahead.resize(kReadAhead);
+    ssize_t n;
+    do n = ::pread(h.fd, h.read_ahead.data(), kReadAhead, h.position);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      h.read_ahead.clear();
+      error = errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+      return true;
+    }
+    h.read_ahead.resize(static_cast<std::size_t>(n));
+    h.read_ahead_at = h.position;
+  }
+  std::int64_t available = h.read_ahead_at + static_cast<std::int64_t>(h.read_ahead.size()) - h.position;
+  auto take = static_cast<std::uint16_t>(std::min<std::int64_t>(count, available));
+  std::memcpy(p, h.read_ahead.data() + (h.position - h.read_ahead_at), take);
+  got = take;
+  h.position += take;
+  h.sequential_end = h.position;
+  return true;
+}
+
 }  // namespace
 
 std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
@@ -189,6 +221,8 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   if (!h) return doserr::kInvalidHandle;
   if (h->device != Device::None) return 0;  // devices have nothing to read
   auto* p = static_cast<char*>(buffer);
+  std::uint16_t error = 0;
+  if (ReadSmallInSequence(*h, p, count, got, error)) return error;
   if (StridedRead(*h, count)) {
     struct iovec v {p, count};
     ssize_t n = ::preadv2(h->fd, &v, 1, h->position, RWF_NOWAIT);
@@ -207,6 +241,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
     got = static_cast<std::uint16_t>(got + n);
     h->position += n;
   }
+  h->sequential_end = h->position;
   return 0;
 }
 
@@ -225,6 +260,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
     written = count;
     return 0;
   }
+  h->read_ahead.clear();
   if (count == 0) {  // sets the file's end at the current position
     if (::ftruncate(h->fd, h->position) != 0) return DosErrorFromErrno(errno);
     return 0;

@@ -29,6 +29,11 @@ struct OpenHandle {
   std::int64_t last_read = -1;
   std::int64_t stride = 0;
   std::int64_t prefetched_to = 0;
+  // Small reads one after the other (a record file scanned from the start)
+  // are served from one read ahead.
+  std::vector<char> read_ahead;
+  std::int64_t read_ahead_at = 0;
+  std::int64_t sequential_end = -1;
 };
 
 struct PcState {

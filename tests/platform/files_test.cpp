@@ -304,3 +304,40 @@ TEST(System, EnvironmentVersionAndFindFirst) {
 }
 
 }  // namespace
+
+namespace {
+// Records read one after the other come from a read ahead: they must be the
+// file's bytes across its 64 KiB steps, after a write through the handle, and
+// at a short end.
+TEST(RecordFiles, SequentialSmallReadsSeeTheFileAsItIs) {
+  TempDir dir;
+  std::string bytes;
+  for (int i = 0; i < 70000 + 150; ++i) bytes += static_cast<char>('A' + (i * 7) % 26);
+  dir.Write("SEQ.DAT", bytes);
+  std::string read_back;
+  std::string after_write;
+  std::uint16_t short_read = 0;
+  RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, "SEQ.DAT");
+    pc.Reset(f, 400);
+    char rec[400];
+    for (int i = 0; i < 175; ++i) {
+      pc.Read(f, rec);
+      read_back.append(rec, 400);
+    }
+    pc.Seek(f, 2);
+    pc.Write(f, std::string(400, '#').data());
+    pc.Seek(f, 1);
+    pc.Read(f, rec);
+    pc.Read(f, rec);  // the record just written
+    after_write.assign(rec, 400);
+    pc.Seek(f, 175);
+    short_read = Unchecked(pc, [&] { pc.Read(f, rec); });  // 150 bytes left
+    pc.Close(f);
+  });
+  EXPECT_EQ(read_back, bytes.substr(0, 70000));
+  EXPECT_EQ(after_write, std::string(400, '#'));
+  EXPECT_EQ(short_read, 100);
+}
+}  // namespace
