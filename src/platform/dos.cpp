@@ -157,6 +157,43 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
   return true;
 }
 
+// Writes what small writes gathered. A disk that takes fewer bytes than
+// asked is full.
+std::uint16_t FlushWrites(OpenHandle& h) {
+  std::size_t done = 0;
+  std::uint16_t error = 0;
+  while (done < h.write_behind.size()) {
+    ssize_t n = ::pwrite(h.fd, h.write_behind.data() + done, h.write_behind.size() - done,
+                         h.write_behind_at + static_cast<std::int64_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error = errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  h.write_behind.clear();
+  return error;
+}
+
+// Small writes one after the other each cost a system call; gathered into
+// 64 KiB they cost one. Returns false when the write is not such a one.
+bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::uint16_t& error) {
+  constexpr std::size_t kGather = 64 * 1024;
+  constexpr std::uint16_t kSmallWrite = 4096;
+  bool follows = h.write_behind_at + static_cast<std::int64_t>(h.write_behind.size()) == h.position;
+  if (!h.write_behind.empty() && (!follows || count >= kSmallWrite)) {
+    error = FlushWrites(h);
+    if (error) return true;
+  }
+  if (count >= kSmallWrite) return false;
+  if (h.write_behind.empty()) h.write_behind_at = h.position;
+  h.write_behind.insert(h.write_behind.end(), p, p + count);
+  h.position += count;
+  if (h.write_behind.size() >= kGather) error = FlushWrites(h);
+  return true;
+}
+
 }  // namespace
 
 std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
@@ -177,7 +214,7 @@ std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::ui
   if (flags != O_RDONLY && !Writable(r.host_path)) return doserr::kAccessDenied;
   int fd = ::open(r.host_path.c_str(), flags | O_CLOEXEC);
   if (fd < 0) return DosErrorFromErrno(errno);
-  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path}, handle);
+  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path, flags != O_RDONLY}, handle);
 }
 
 std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle) {
@@ -208,10 +245,11 @@ std::uint16_t Close(PcState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (handle < kFirstFileHandle) return 0;  // the standard handles stay
+  std::uint16_t flushed = FlushWrites(*h);
   int fd = h->fd;
   *h = OpenHandle{};
   if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
-  return 0;
+  return flushed;
 }
 
 std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
@@ -219,6 +257,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->device != Device::None) return 0;  // devices have nothing to read
   auto* p = static_cast<char*>(buffer);
   std::uint16_t error = 0;
@@ -260,7 +299,17 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
     written = count;
     return 0;
   }
+  if (!h->writable) return doserr::kAccessDenied;  // the handle was opened to read
   h->read_ahead.clear();
+  if (count > 0) {
+    std::uint16_t error = 0;
+    if (GatherSmallWrite(*h, static_cast<const char*>(buffer), count, error)) {
+      if (!error) written = count;
+      return error;
+    }
+  } else if (std::uint16_t e = FlushWrites(*h)) {
+    return e;
+  }
   if (count == 0) {  // sets the file's end at the current position
     if (::ftruncate(h->fd, h->position) != 0) return DosErrorFromErrno(errno);
     return 0;
@@ -286,6 +335,7 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::u
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (method > 2) return doserr::kInvalidFunction;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->device != Device::None) {
     position = 0;
     return 0;
@@ -308,6 +358,7 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::u
 std::uint16_t Commit(PcState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->fd >= 0 && ::fsync(h->fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
   return 0;
 }
@@ -315,6 +366,7 @@ std::uint16_t Commit(PcState& s, std::uint16_t handle) {
 std::uint16_t Length(PcState& s, std::uint16_t handle, std::uint32_t& length) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
   length = 0;
   if (h->fd < 0) return 0;
   struct stat st;

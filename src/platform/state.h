@@ -23,6 +23,7 @@ struct OpenHandle {
   int fd = -1;          // host descriptor; -1 for devices
   Device device = Device::None;
   std::string host_path;
+  bool writable = true;       // opened with write access
   std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
   // Reads that step through the file by a fixed stride (a record's first
   // bytes, record after record) get the pages ahead of them asked for early.
@@ -34,6 +35,9 @@ struct OpenHandle {
   std::vector<char> read_ahead;
   std::int64_t read_ahead_at = 0;
   std::int64_t sequential_end = -1;
+  // Small writes one after the other are gathered and written together.
+  std::vector<char> write_behind;
+  std::int64_t write_behind_at = 0;
 };
 
 struct PcState {

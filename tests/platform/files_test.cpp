@@ -341,3 +341,41 @@ TEST(RecordFiles, SequentialSmallReadsSeeTheFileAsItIs) {
   EXPECT_EQ(short_read, 100);
 }
 }  // namespace
+
+namespace {
+// Small writes are gathered: the file must still read, size and end as if
+// each had been written at once.
+TEST(RecordFiles, GatheredSmallWritesKeepTheFileAsWritten) {
+  TempDir dir;
+  std::string seen;
+  RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, "W.DAT");
+    pc.Rewrite(f, 400);
+    for (int i = 0; i < 300; ++i) pc.Write(f, std::string(400, static_cast<char>('a' + i % 26)).data());
+    seen += std::to_string(pc.FileSize(f)) + " ";  // 120000 bytes, more than one gathering
+    pc.Seek(f, 1);
+    char rec[400];
+    pc.Read(f, rec);
+    seen += rec[0];
+    pc.Seek(f, 3);
+    pc.Write(f, std::string(400, '#').data());
+    pc.Seek(f, 3);
+    pc.Read(f, rec);
+    seen += rec[399];
+    pc.Seek(f, 5);
+    platform::Registers r;  // a write of 0 bytes ends the file at record 5
+    r.ax = 0x4000;
+    r.bx = static_cast<std::uint16_t>(f.handle);
+    pc.Write(f, std::string(400, '$').data());
+    pc.Intr(0x21, r, rec);
+    seen += " " + std::to_string(pc.FileSize(f));
+    pc.Close(f);
+  });
+  EXPECT_EQ(seen, "300 b# 6");
+  std::string file = dir.Read("W.DAT");
+  ASSERT_EQ(file.size(), 2400u);
+  EXPECT_EQ(file.substr(1200, 400), std::string(400, '#'));
+  EXPECT_EQ(file.substr(2000, 400), std::string(400, '$'));
+}
+}  // namespace
