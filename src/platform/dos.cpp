@@ -356,6 +356,7 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::u
 }
 
 std::uint16_t Commit(PcState& s, std::uint16_t handle) {
+  if (std::uint16_t f = TakeFault(s, 0x68)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;

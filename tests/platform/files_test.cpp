@@ -379,3 +379,21 @@ TEST(RecordFiles, GatheredSmallWritesKeepTheFileAsWritten) {
   EXPECT_EQ(file.substr(2000, 400), std::string(400, '$'));
 }
 }  // namespace
+
+namespace {
+TEST(RecordFiles, AFailedCommitStopsBeforeAnythingIsReplaced) {
+  TempDir dir;
+  dir.Write("RECORDS.DAT", "old!");
+  RunResult r = RunIn(dir, {.before = [](Pc& pc) { pc.InjectDosFault({0x68, 29, 1}); }}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "$$TMP$$.VK");
+    pc.Rewrite(f, 4);
+    pc.Write(f, "new!");
+    pc.Commit(f);
+    pc.Close(f);
+    pc.ReplaceFile(f, "RECORDS.DAT");
+  });
+  EXPECT_EQ(r.exit_code, 29);
+  EXPECT_EQ(dir.Read("RECORDS.DAT"), "old!");
+}
+}  // namespace
