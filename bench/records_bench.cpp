@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "demo_board.h"
 #include "platform/pc.h"
 #include "platform/scripted/scripted_host.h"
@@ -45,12 +46,7 @@ Board& TheBoard() {
   return board;
 }
 
-platform::RunOptions In(const fs::path& dir) {
-  platform::RunOptions options;
-  options.directory = dir.string();
-  options.environment = std::map<std::string, std::string>{};
-  return options;
-}
+using bench::In;
 
 void FreeList(platform::Pc& pc, varnek::NameList& list) {
   while (list.Head != nullptr) {

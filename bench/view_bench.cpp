@@ -19,6 +19,7 @@
 #include <map>
 #include <string>
 
+#include "bench_support.h"
 #include "demo_board.h"
 #include "frame/program.h"
 #include "platform/pc.h"
@@ -60,12 +61,7 @@ Board& TheBoard() {
   return board;
 }
 
-platform::RunOptions In(const fs::path& dir) {
-  platform::RunOptions options;
-  options.directory = dir.string();
-  options.environment = std::map<std::string, std::string>{};
-  return options;
-}
+using bench::In;
 
 varnek::FormRecord FormNamed(const demo::Caller& caller) {
   varnek::FormRecord form;
