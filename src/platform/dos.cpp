@@ -157,6 +157,16 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
   return true;
 }
 
+// A file written on and on (a copy) has its pages sent to the disk every
+// 8 MiB while the writing goes on, without waiting for them: the commit at
+// the end then finds little left to do.
+void StartWriteback(OpenHandle& h) {
+  constexpr std::int64_t kWritebackStep = 8 << 20;
+  if (h.position < h.writeback_from || h.position - h.writeback_from < kWritebackStep) return;
+  ::sync_file_range(h.fd, h.writeback_from, h.position - h.writeback_from, SYNC_FILE_RANGE_WRITE);
+  h.writeback_from = h.position;
+}
+
 // Writes what small writes gathered. A disk that takes fewer bytes than
 // asked is full.
 std::uint16_t FlushWrites(OpenHandle& h) {
@@ -173,6 +183,7 @@ std::uint16_t FlushWrites(OpenHandle& h) {
     done += static_cast<std::size_t>(n);
   }
   h.write_behind.clear();
+  StartWriteback(h);
   return error;
 }
 
@@ -326,6 +337,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
     written = static_cast<std::uint16_t>(written + n);
     h->position += n;
   }
+  StartWriteback(*h);
   return 0;
 }
 

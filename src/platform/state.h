@@ -38,6 +38,9 @@ struct OpenHandle {
   // Small writes one after the other are gathered and written together.
   std::vector<char> write_behind;
   std::int64_t write_behind_at = 0;
+  // Where writing to disk was last started: a long copy is written out while
+  // it is made, so that committing it at the end costs little.
+  std::int64_t writeback_from = 0;
 };
 
 struct PcState {
