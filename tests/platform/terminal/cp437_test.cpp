@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal/utf8_locale.h"
+
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
@@ -10,15 +12,7 @@
 namespace platform {
 namespace {
 
-class Cp437Test : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-  }
-  void TearDown() override { std::setlocale(LC_CTYPE, old_.c_str()); }
-  std::string old_;
-};
+using Cp437Test = Utf8LocaleTest;
 
 TEST_F(Cp437Test, EveryCodeIsOnePrintableColumn) {
   for (int code = 0; code < 256; ++code) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/terminal/utf8_locale.h"
+
 #include <clocale>
 #include <cstring>
 #include <cwchar>
@@ -132,15 +134,7 @@ TEST(ColorTest, DepthFromTheTerminal) {
     EXPECT_EQ(DepthFor(c.colors, c.pairs, c.rgb), c.want) << c.colors << " colours, " << c.pairs << " pairs";
 }
 
-class GlyphTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    old_ = std::setlocale(LC_CTYPE, nullptr);
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "no C.UTF-8 locale";
-  }
-  void TearDown() override { std::setlocale(LC_CTYPE, old_.c_str()); }
-  std::string old_;
-};
+using GlyphTest = Utf8LocaleTest;
 
 TEST_F(GlyphTest, CustomShapesHaveLookAlikesOnlyWhileTheyAreLoaded) {
   const char32_t want[11] = {U'┌', U'┐', U'┘', U'└', U'⌐', U'ı', U'▪', U'·', U'◦', U'○', U'◯'};
