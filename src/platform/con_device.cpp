@@ -88,6 +88,9 @@ void ConDevice::Put(PcState& s, std::uint8_t c) {
       while (s.cursor_col % 8 != 0 && s.cursor_col != 0);
       return;
     case 10:
+      // A line feed also returns to column 1: templates saved on modern
+      // systems end their lines with it alone, and CR LF lands the same.
+      s.cursor_col = 0;
       ConsoleNewLine(s, colours_set_ ? attr_ : ConsoleCell(s, s.cursor_col, s.cursor_row)[1]);
       return;
     case 13:

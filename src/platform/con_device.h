@@ -13,7 +13,8 @@ struct PcState;
 
 class ConDevice {
  public:
-  // Writes bytes at the cursor. CR, LF, tab, backspace and bell act; the
+  // Writes bytes at the cursor. CR, LF (which also returns to column 1, so
+  // that lines ended by LF alone show as drawn), tab, backspace and bell act; the
   // ANSI sequences of BBS screens act (cursor movement and position, save and
   // restore, erase display and line, colours, line wrap); other characters are
   // written keeping the cell's colours until a colour sequence sets them.

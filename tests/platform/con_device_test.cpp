@@ -65,11 +65,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnsiCase{"EraseLineFromTheCursor", "abcdef\x1b[1;3H\x1b[K", 1, "ab", {{3, 0x1F}}},
         AnsiCase{"EraseWholeLine", "abcdef\x1b[2K", 1, "", {}},
         AnsiCase{"TabCrLfBackspace", "a\tb\r\nc\x08" "d", 2, "d", {}},
+        AnsiCase{"BareLineFeedStartsTheNextLineAtColumn1", "abc\ndef", 2, "def", {}},
         AnsiCase{"NoWrapOverwritesColumn80", "\x1b[?7l\x1b[1;79Habcd\x1b[?7h", 1, std::string(78, ' ') + "ad", {}},
         AnsiCase{"WrapGoesOn", "\x1b[1;79Habc", 2, "c", {}},
         AnsiCase{"UnknownAndUnsafeSequencesAreDropped",
                  "a\x1b[6n\x1b[0;68;\"DIR\";13pb\x1b[=3h\x1b]0;title\x07" "c\x1b" "Zd", 1, "ab]0;titlecZd", {}},
-        AnsiCase{"ControlBytesInsideASequenceEndIt", "a\x1b[12\nb", 2, " b", {}}),
+        AnsiCase{"ControlBytesInsideASequenceEndIt", "a\x1b[12\nb", 2, "b", {}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Ansi, SequencesSplitAcrossWritesGoOn) {
@@ -98,6 +99,14 @@ TEST(Ansi, TheBoardScreensOfTheTestDataStayInsideTheScreen) {
     // No escape byte ever lands in a cell: every sequence was taken.
     for (int i = 0; i < 4000; i += 2) ASSERT_NE(r.cells[i], 27) << e.path();
     EXPECT_NE(r.screen.find_first_not_of(" \n"), std::string::npos) << e.path();
+    // Two of the screens end their lines with LF alone; they show as drawn.
+    if (e.path().filename() == "anotherdroid.ans") {
+      EXPECT_EQ(r.Row(3).rfind("01110010100101 ", 0), 0u) << r.Row(3);
+      EXPECT_NE(r.Row(3).find("Another Droid BBS"), std::string::npos) << r.Row(3);
+    }
+    if (e.path().filename() == "tinysbbs.ans") {
+      EXPECT_EQ(r.Row(1).find_first_not_of(' '), 6u) << r.Row(1);
+    }
   }
   EXPECT_GT(files, 0);
 }
