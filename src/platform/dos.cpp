@@ -401,29 +401,36 @@ std::uint16_t Delete(PcState& s, std::string_view name) {
   return 0;
 }
 
-std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
+namespace {
+// The two names of a rename: an existing file and where it goes; devices
+// take part in neither.
+std::uint16_t ResolveMove(PcState& s, std::string_view from, std::string_view to, ResolvedName& a,
+                          ResolvedName& b) {
   if (std::uint16_t f = TakeFault(s, 0x56)) return f;
-  ResolvedName a = Resolve(s, from);
+  a = Resolve(s, from);
   if (a.error) return a.error;
   if (!a.exists) return doserr::kFileNotFound;
-  ResolvedName b = Resolve(s, to);
+  b = Resolve(s, to);
   if (b.error) return b.error;
   if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
+  return 0;
+}
+}  // namespace
+
+std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
+  ResolvedName a, b;
+  if (std::uint16_t e = ResolveMove(s, from, to, a, b)) return e;
   if (b.exists) return doserr::kAccessDenied;  // DOS renames only onto a free name
   if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
   return 0;
 }
 
 std::uint16_t Replace(PcState& s, std::string_view source, std::string_view target) {
-  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
-  ResolvedName a = Resolve(s, source);
-  if (a.error) return a.error;
-  if (!a.exists) return doserr::kFileNotFound;
-  ResolvedName b = Resolve(s, target);
-  if (b.error) return b.error;
-  if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
+  ResolvedName a, b;
+  if (std::uint16_t e = ResolveMove(s, source, target, a, b)) return e;
   struct stat st;
-  if (b.exists && ::stat(b.host_path.c_str(), &st) == 0) {
+  bool keep_mode = b.exists && ::stat(b.host_path.c_str(), &st) == 0;
+  if (keep_mode) {
     if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
     ::chmod(a.host_path.c_str(), st.st_mode & 07777);  // the target keeps its permissions
   }
@@ -432,7 +439,7 @@ std::uint16_t Replace(PcState& s, std::string_view source, std::string_view targ
   // Another filesystem: a committed copy beside the target takes its place.
   std::string staged;
   if (std::uint16_t e = StageBeside(a.host_path, b.host_path, staged)) return e;
-  if (b.exists) ::chmod(staged.c_str(), st.st_mode & 07777);
+  if (keep_mode) ::chmod(staged.c_str(), st.st_mode & 07777);
   if (::rename(staged.c_str(), b.host_path.c_str()) != 0) {
     int err = errno;
     ::unlink(staged.c_str());

@@ -185,21 +185,24 @@ void Pc::Erase(File& f, Site site) {
   AfterIo(site);
 }
 
+namespace {
+// Moves a closed file to another name with one of DOS's two moves; on
+// success the file carries the new name.
+void MoveFile(PcState& s, File& f, std::string_view to,
+              std::uint16_t (*move)(PcState&, std::string_view, std::string_view)) {
+  if (!ReadyClosed(s, f)) return;
+  if (std::uint16_t e = move(s, NameOf(f), to)) s.io_result = e;
+  else SetName(f, to);
+}
+}  // namespace
+
 void Pc::Rename(File& f, std::string_view new_name, Site site) {
-  auto& s = *state_;
-  if (ReadyClosed(s, f)) {
-    if (std::uint16_t e = dos::Rename(s, NameOf(f), new_name)) s.io_result = e;
-    else SetName(f, new_name);
-  }
+  MoveFile(*state_, f, new_name, dos::Rename);
   AfterIo(site);
 }
 
 void Pc::ReplaceFile(File& source, std::string_view target, Site site) {
-  auto& s = *state_;
-  if (ReadyClosed(s, source)) {
-    if (std::uint16_t e = dos::Replace(s, NameOf(source), target)) s.io_result = e;
-    else SetName(source, target);
-  }
+  MoveFile(*state_, source, target, dos::Replace);
   AfterIo(site);
 }
 
