@@ -14,14 +14,6 @@ using namespace testing_support;
 using platform::File;
 using platform::Pc;
 
-// Runs body with I/O checking off and returns the pending result it left.
-std::uint16_t Unchecked(Pc& pc, const std::function<void()>& body) {
-  pc.SetIoChecking(false);
-  body();
-  pc.SetIoChecking(true);
-  return pc.IOResult();
-}
-
 struct NameCase {
   const char* name;      // as the program gives it
   const char* expected;  // host path below the directory, or "" for an error

@@ -10,13 +10,6 @@ using namespace testing_support;
 using platform::Pc;
 using platform::TextFile;
 
-std::uint16_t Unchecked(Pc& pc, const std::function<void()>& body) {
-  pc.SetIoChecking(false);
-  body();
-  pc.SetIoChecking(true);
-  return pc.IOResult();
-}
-
 TEST(TextFiles, LinesStringsCharactersAndTheEnd) {
   TempDir dir;
   dir.Write("T.TXT", "first line\r\nsecond\r\n\x1a" "after the end");

@@ -76,6 +76,13 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   return run;
 }
 
+std::uint16_t Unchecked(platform::Pc& pc, const std::function<void()>& body) {
+  pc.SetIoChecking(false);
+  body();
+  pc.SetIoChecking(true);
+  return pc.IOResult();
+}
+
 std::vector<platform::ScriptedKey> TypedLines(const std::vector<std::string>& lines) {
   std::vector<platform::ScriptedKey> keys;
   for (const auto& line : lines) {

@@ -56,6 +56,9 @@ struct RunSetup {
 RunResult RunIn(const TempDir& dir, RunSetup setup,
           std::function<void(platform::Pc&)> program = nullptr);
 
+// Runs body with I/O checking off and returns the pending result it left.
+std::uint16_t Unchecked(platform::Pc& pc, const std::function<void()>& body);
+
 // Keys that type each line and press Enter after it.
 std::vector<platform::ScriptedKey> TypedLines(const std::vector<std::string>& lines);
 
