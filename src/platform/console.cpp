@@ -21,8 +21,6 @@ void ConsoleNewLine(PcState& s, std::uint8_t scroll_attr) {
 
 namespace {
 
-std::uint8_t* Cell(PcState& s, int col, int row) { return ConsoleCell(s, col, row); }
-void NewLine(PcState& s, std::uint8_t scroll_attr) { ConsoleNewLine(s, scroll_attr); }
 
 
 // Text-file driver of the console output: every byte goes to the screen at
@@ -97,10 +95,10 @@ std::uint16_t CrtOpen(TextFile& t) {
 }  // namespace
 
 void ConsoleScrollUp(PcState& s, std::uint8_t attr) {
-  std::uint8_t* top = Cell(s, 0, 0);
+  std::uint8_t* top = ConsoleCell(s, 0, 0);
   std::memmove(top, top + kColumns * 2, (kRows - 1) * kColumns * 2);
   for (int c = 0; c < kColumns; ++c) {
-    std::uint8_t* cell = Cell(s, c, kRows - 1);
+    std::uint8_t* cell = ConsoleCell(s, c, kRows - 1);
     cell[0] = ' ';
     cell[1] = attr;
   }
@@ -115,18 +113,18 @@ void ConsolePut(PcState& s, std::uint8_t c) {
       if (s.cursor_col > 0) --s.cursor_col;
       return;
     case 10:
-      NewLine(s, s.text_attr);
+      ConsoleNewLine(s, s.text_attr);
       return;
     case 13:
       s.cursor_col = 0;
       return;
     default: {
-      std::uint8_t* cell = Cell(s, s.cursor_col, s.cursor_row);
+      std::uint8_t* cell = ConsoleCell(s, s.cursor_col, s.cursor_row);
       cell[0] = c;
       cell[1] = s.text_attr;
       if (++s.cursor_col >= kColumns) {
         s.cursor_col = 0;
-        NewLine(s, s.text_attr);
+        ConsoleNewLine(s, s.text_attr);
       }
     }
   }
@@ -157,7 +155,7 @@ void Pc::ClrScr() {
   auto& s = *state_;
   for (int r = 0; r < kRows; ++r)
     for (int c = 0; c < kColumns; ++c) {
-      std::uint8_t* cell = Cell(s, c, r);
+      std::uint8_t* cell = ConsoleCell(s, c, r);
       cell[0] = ' ';
       cell[1] = s.text_attr;
     }
