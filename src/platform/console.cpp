@@ -21,8 +21,6 @@ void ConsoleNewLine(PcState& s, std::uint8_t scroll_attr) {
 
 namespace {
 
-
-
 // Text-file driver of the console output: every byte goes to the screen at
 // once, so the transfer and the flush routine are the same.
 std::uint16_t CrtWrite(TextFile& t) {
