@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 #include <dirent.h>
@@ -12,7 +14,6 @@
 #include <string>
 
 namespace platform::dos {
-namespace {
 
 // A fault injected by a test for this function: consumed and returned.
 std::uint16_t TakeFault(PcState& s, std::uint8_t function) {
@@ -34,6 +35,18 @@ OpenHandle* Lookup(PcState& s, std::uint16_t handle) {
   return &s.handles[handle];
 }
 
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+namespace {
+
 std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
     if (!s.handles[i].used) {
@@ -47,6 +60,8 @@ std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
   return doserr::kTooManyOpenFiles;
 }
 
+}  // namespace
+
 // A file that nobody may write is read-only, as with DOS's read-only
 // attribute: it refuses write access to every user, root included.
 bool Writable(const std::string& path) {
@@ -56,52 +71,7 @@ bool Writable(const std::string& path) {
   return ::access(path.c_str(), W_OK) == 0;
 }
 
-std::uint16_t FsyncDirectoryOf(const std::string& path) {
-  std::string dir = path.substr(0, path.find_last_of('/'));
-  if (dir.empty()) dir = "/";
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return 0;
-  ::fsync(fd);
-  ::close(fd);
-  return 0;
-}
-
-// Copies the file at `from` into a new file beside `target`, committed to
-// disk, and returns its path (empty and an error on failure).
-std::uint16_t StageBeside(const std::string& from, const std::string& target, std::string& staged) {
-  std::string dir = target.substr(0, target.find_last_of('/') + 1);
-  std::string tmpl = dir + ".varnek-stage-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int out = ::mkstemp(buf.data());
-  if (out < 0) return DosErrorFromErrno(errno);
-  staged = buf.data();
-  int in = ::open(from.c_str(), O_RDONLY);
-  std::uint16_t error = 0;
-  if (in < 0) {
-    error = DosErrorFromErrno(errno);
-  } else {
-    std::vector<char> chunk(1 << 16);
-    for (;;) {
-      ssize_t n = ::read(in, chunk.data(), chunk.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) { error = DosErrorFromErrno(errno); break; }
-      if (n == 0) break;
-      for (ssize_t done = 0; done < n;) {
-        ssize_t w = ::write(out, chunk.data() + done, static_cast<std::size_t>(n - done));
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0) { error = DosErrorFromErrno(errno); break; }
-        done += w;
-      }
-      if (error) break;
-    }
-    ::close(in);
-  }
-  if (!error && ::fsync(out) != 0) error = DosErrorFromErrno(errno);
-  ::close(out);
-  if (error) ::unlink(staged.c_str());
-  return error;
-}
+namespace {
 
 // Small reads that stride through a file (a record's first bytes, record
 // after record) wait on the disk one after the other. When such a read finds
@@ -167,6 +137,8 @@ void StartWriteback(OpenHandle& h) {
   h.writeback_from = h.position;
 }
 
+}  // namespace
+
 // Writes what small writes gathered. A disk that takes fewer bytes than
 // asked is full.
 std::uint16_t FlushWrites(OpenHandle& h) {
@@ -187,10 +159,24 @@ std::uint16_t FlushWrites(OpenHandle& h) {
   return error;
 }
 
+namespace {
+
+constexpr std::size_t kGather = 64 * 1024;
+
+// Gathered writes reach the disk later than the write that made them: a
+// disk that could not take them would fail a later operation. They are
+// gathered only while the disk has ample room; near full, each write goes
+// out at once and a short one is seen at that write.
+bool RoomToGather(const OpenHandle& h) {
+  constexpr std::uint64_t kAmple = 4 * kGather;
+  struct statvfs fs;
+  if (::fstatvfs(h.fd, &fs) != 0) return false;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >= kAmple;
+}
+
 // Small writes one after the other each cost a system call; gathered into
 // 64 KiB they cost one. Returns false when the write is not such a one.
 bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::uint16_t& error) {
-  constexpr std::size_t kGather = 64 * 1024;
   constexpr std::uint16_t kSmallWrite = 4096;
   bool follows = h.write_behind_at + static_cast<std::int64_t>(h.write_behind.size()) == h.position;
   if (!h.write_behind.empty() && (!follows || count >= kSmallWrite)) {
@@ -198,6 +184,7 @@ bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::ui
     if (error) return true;
   }
   if (count >= kSmallWrite) return false;
+  if (h.write_behind.empty() && !RoomToGather(h)) return false;
   if (h.write_behind.empty()) h.write_behind_at = h.position;
   h.write_behind.insert(h.write_behind.end(), p, p + count);
   h.position += count;
@@ -341,8 +328,8 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   return 0;
 }
 
-std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::uint8_t method,
-                   std::uint32_t& position) {
+std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                   std::int64_t& position) {
   if (std::uint16_t f = TakeFault(s, 0x42)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
@@ -363,7 +350,7 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int32_t offset, std::u
   std::int64_t pos = base + offset;
   if (pos < 0) return doserr::kInvalidFunction;
   h->position = pos;
-  position = static_cast<std::uint32_t>(pos);
+  position = pos;
   return 0;
 }
 
@@ -376,7 +363,7 @@ std::uint16_t Commit(PcState& s, std::uint16_t handle) {
   return 0;
 }
 
-std::uint16_t Length(PcState& s, std::uint16_t handle, std::uint32_t& length) {
+std::uint16_t Length(PcState& s, std::uint16_t handle, std::int64_t& length) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
@@ -384,8 +371,39 @@ std::uint16_t Length(PcState& s, std::uint16_t handle, std::uint32_t& length) {
   if (h->fd < 0) return 0;
   struct stat st;
   if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
-  length = static_cast<std::uint32_t>(st.st_size);
+  length = st.st_size;
   return 0;
+}
+
+std::uint16_t Stamp(PcState& s, std::uint16_t handle, FileStamp& stamp) {
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  stamp = FileStamp{};
+  if (h->fd < 0) return 0;
+  struct stat st;
+  if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
+  stamp = StampOf(st);
+  return 0;
+}
+
+std::uint16_t Lock(PcState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock) {
+  if (std::uint16_t f = TakeFault(s, 0x5C)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (h->fd < 0) return 0;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  if (offset < 0 || length <= 0) return doserr::kInvalidFunction;
+  // Locks of the open file itself, not of the process: two handles on one
+  // file exclude each other as two programs do.
+  struct flock range {};
+  range.l_type = static_cast<short>(lock ? (h->writable ? F_WRLCK : F_RDLCK) : F_UNLCK);
+  range.l_whence = SEEK_SET;
+  range.l_start = offset;
+  range.l_len = length;
+  if (::fcntl(h->fd, F_OFD_SETLK, &range) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return doserr::kLockViolation;
+  return DosErrorFromErrno(errno);
 }
 
 std::uint16_t Delete(PcState& s, std::string_view name) {
@@ -422,31 +440,6 @@ std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
   if (std::uint16_t e = ResolveMove(s, from, to, a, b)) return e;
   if (b.exists) return doserr::kAccessDenied;  // DOS renames only onto a free name
   if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
-  return 0;
-}
-
-std::uint16_t Replace(PcState& s, std::string_view source, std::string_view target) {
-  ResolvedName a, b;
-  if (std::uint16_t e = ResolveMove(s, source, target, a, b)) return e;
-  struct stat st;
-  bool keep_mode = b.exists && ::stat(b.host_path.c_str(), &st) == 0;
-  if (keep_mode) {
-    if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
-    ::chmod(a.host_path.c_str(), st.st_mode & 07777);  // the target keeps its permissions
-  }
-  if (::rename(a.host_path.c_str(), b.host_path.c_str()) == 0) return FsyncDirectoryOf(b.host_path);
-  if (errno != EXDEV) return DosErrorFromErrno(errno);
-  // Another filesystem: a committed copy beside the target takes its place.
-  std::string staged;
-  if (std::uint16_t e = StageBeside(a.host_path, b.host_path, staged)) return e;
-  if (keep_mode) ::chmod(staged.c_str(), st.st_mode & 07777);
-  if (::rename(staged.c_str(), b.host_path.c_str()) != 0) {
-    int err = errno;
-    ::unlink(staged.c_str());
-    return DosErrorFromErrno(err);
-  }
-  FsyncDirectoryOf(b.host_path);
-  ::unlink(a.host_path.c_str());
   return 0;
 }
 
@@ -494,6 +487,21 @@ bool IsDevice(PcState& s, std::uint16_t handle) {
 void CloseAll(PcState& s) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
     if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
+  if (s.directory_claim >= 0) ::close(s.directory_claim);
+  s.directory_claim = -1;
+}
+
+bool ClaimDirectory(PcState& s) {
+  if (s.directory_claim >= 0) return true;
+  int fd = ::open(s.cwd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;  // a directory that cannot be read cannot be claimed either
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err != EWOULDBLOCK;
+  }
+  s.directory_claim = fd;
+  return true;
 }
 
 void Interrupt(PcState& s, Registers& r, void* address) {
@@ -535,13 +543,28 @@ void Interrupt(PcState& s, Registers& r, void* address) {
       error = Delete(s, name());
       break;
     case 0x42: {
-      std::uint32_t pos = 0;
+      std::int64_t pos = 0;
       auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
+      OpenHandle* h = Lookup(s, r.bx);
+      const std::int64_t before = h ? h->position : 0;
       error = Seek(s, r.bx, offset, r.al(), pos);
+      // A position past what DX:AX can carry is refused and the pointer left
+      // where it was: it is never reported cut down.
+      if (!error && pos > 0xFFFFFFFFLL) {
+        h->position = before;
+        error = doserr::kInvalidFunction;
+      }
       if (!error) {
         r.ax = static_cast<std::uint16_t>(pos & 0xFFFF);
         r.dx = static_cast<std::uint16_t>(pos >> 16);
       }
+      break;
+    }
+    case 0x5C: {
+      auto offset = (static_cast<std::int64_t>(r.cx) << 16) | r.dx;
+      auto length = (static_cast<std::int64_t>(r.si) << 16) | r.di;
+      if (r.al() > 1) error = doserr::kInvalidFunction;
+      else error = Lock(s, r.bx, offset, length, r.al() == 0);
       break;
     }
     case 0x4E:

@@ -1,4 +1,5 @@
 // Record files: fixed-size records on a DOS handle, opened with the open mode.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -12,6 +13,7 @@ constexpr std::uint16_t kReadShort = 100;
 constexpr std::uint16_t kWriteShort = 101;
 constexpr std::uint16_t kNotBound = 102;
 constexpr std::uint16_t kNotOpen = 103;
+constexpr std::uint16_t kOutOfRange = 131;  // a record number or size the file calls cannot hold
 
 std::string NameOf(const File& f) { return std::string(f.name.data(), strnlen(f.name.data(), f.name.size())); }
 
@@ -122,10 +124,10 @@ void Pc::Write(File& f, const void* record, Site site) {
 void Pc::Seek(File& f, std::int32_t record, Site site) {
   auto& s = *state_;
   if (Ready(s, f)) {
-    std::uint32_t pos = 0;
+    std::int64_t pos = 0;
     std::int64_t offset = static_cast<std::int64_t>(record) * f.record_size;
-    if (record < 0 || offset > 0x7FFFFFFF) s.io_result = 131;  // outside the file's addressable range
-    else if (std::uint16_t e = dos::Seek(s, static_cast<std::uint16_t>(f.handle), static_cast<std::int32_t>(offset), 0, pos))
+    if (record < 0) s.io_result = kOutOfRange;
+    else if (std::uint16_t e = dos::Seek(s, static_cast<std::uint16_t>(f.handle), offset, 0, pos))
       s.io_result = e;
   }
   AfterIo(site);
@@ -135,8 +137,9 @@ std::int32_t Pc::FileSize(File& f, Site site) {
   auto& s = *state_;
   std::int32_t records = 0;
   if (Ready(s, f)) {
-    std::uint32_t length = 0;
+    std::int64_t length = 0;
     if (std::uint16_t e = dos::Length(s, static_cast<std::uint16_t>(f.handle), length)) s.io_result = e;
+    else if (length / f.record_size > INT32_MAX) s.io_result = kOutOfRange;  // never cut down
     else records = static_cast<std::int32_t>(length / f.record_size);
   }
   AfterIo(site);
@@ -147,7 +150,7 @@ bool Pc::Eof(File& f, Site site) {
   auto& s = *state_;
   bool end = true;
   if (Ready(s, f)) {
-    std::uint32_t length = 0, pos = 0;
+    std::int64_t length = 0, pos = 0;
     auto h = static_cast<std::uint16_t>(f.handle);
     if (std::uint16_t e = dos::Length(s, h, length)) s.io_result = e;
     else if (std::uint16_t e2 = dos::Seek(s, h, 0, 1, pos)) s.io_result = e2;
@@ -155,6 +158,38 @@ bool Pc::Eof(File& f, Site site) {
   }
   AfterIo(site);
   return end;
+}
+
+FileStamp Pc::Stamp(File& f, Site site) {
+  auto& s = *state_;
+  FileStamp stamp;
+  if (Ready(s, f)) {
+    if (std::uint16_t e = dos::Stamp(s, static_cast<std::uint16_t>(f.handle), stamp)) s.io_result = e;
+  }
+  AfterIo(site);
+  return stamp;
+}
+
+namespace {
+void LockRange(PcState& s, File& f, std::int32_t record, bool lock) {
+  if (!Ready(s, f)) return;
+  if (record < 0) {
+    s.io_result = kOutOfRange;
+    return;
+  }
+  const std::int64_t at = static_cast<std::int64_t>(record) * f.record_size;
+  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, f.record_size, lock)) s.io_result = e;
+}
+}  // namespace
+
+void Pc::LockRecord(File& f, std::int32_t record, Site site) {
+  LockRange(*state_, f, record, true);
+  AfterIo(site);
+}
+
+void Pc::UnlockRecord(File& f, std::int32_t record, Site site) {
+  LockRange(*state_, f, record, false);
+  AfterIo(site);
 }
 
 void Pc::Close(File& f, Site site) {
@@ -203,6 +238,25 @@ void Pc::Rename(File& f, std::string_view new_name, Site site) {
 
 void Pc::ReplaceFile(File& source, std::string_view target, Site site) {
   MoveFile(*state_, source, target, dos::Replace);
+  AfterIo(site);
+}
+
+void Pc::ReplaceFile(File& copy, File& original, const FileStamp& expected, Site site) {
+  auto& s = *state_;
+  if (Ready(s, copy) && Ready(s, original)) {
+    std::uint16_t e = dos::ReplaceOriginal(s, static_cast<std::uint16_t>(copy.handle),
+                                           static_cast<std::uint16_t>(original.handle), expected);
+    if (!e) {
+      std::uint16_t closed_original = dos::Close(s, static_cast<std::uint16_t>(original.handle));
+      std::uint16_t closed_copy = dos::Close(s, static_cast<std::uint16_t>(copy.handle));
+      original.handle = copy.handle = -1;
+      original.mode = copy.mode = FileMode::Closed;
+      copy.name = original.name;
+      copy.name_too_long = original.name_too_long;
+      e = closed_copy ? closed_copy : closed_original;
+    }
+    if (e) s.io_result = e;
+  }
   AfterIo(site);
 }
 

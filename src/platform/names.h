@@ -27,6 +27,7 @@ inline constexpr std::uint16_t kWriteFault = 29;
 inline constexpr std::uint16_t kReadFault = 30;
 inline constexpr std::uint16_t kGeneralFailure = 31;
 inline constexpr std::uint16_t kSharingViolation = 32;
+inline constexpr std::uint16_t kLockViolation = 33;
 inline constexpr std::uint16_t kDiskFull = 39;
 inline constexpr std::uint16_t kFileExists = 80;
 }  // namespace doserr

@@ -171,6 +171,8 @@ std::uint16_t Pc::DosVersion() const {
   return static_cast<std::uint16_t>(state_->options.dos_major | (state_->options.dos_minor << 8));
 }
 
+bool Pc::ClaimDirectory() { return dos::ClaimDirectory(*state_); }
+
 std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
   return dos::FindFirst(*state_, path, attributes);
 }

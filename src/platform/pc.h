@@ -41,6 +41,18 @@ struct File {
   bool name_too_long = false;
 };
 
+// Which file a record file is, how long it is and when it was last written:
+// two equal stamps of an open file mean that nothing was written to it in
+// between.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct TextFile;
 // A text-file driver routine: 0 for success, anything else becomes the
 // pending I/O result.
@@ -165,12 +177,26 @@ class Pc {
   void Rename(File& f, std::string_view new_name, Site site = Site::current());
   // Forces what was written to an open file onto the disk.
   void Commit(File& f, Site site = Site::current());
-  // Puts the closed file `source` in place of the file named `target` in one
-  // atomic step (staged beside the target when it lies on another
-  // filesystem); the target keeps its name and permissions. There is no
-  // moment without a complete file under the target's name. `source` then
-  // carries the target's name.
+  // Which file an open file is, its size and when it was last written.
+  FileStamp Stamp(File& f, Site site = Site::current());
+  // Locks record n (from 0) of an open file against other programs' locks,
+  // or unlocks it: 33 (lock violation) while another program holds a lock
+  // on any of its bytes.
+  void LockRecord(File& f, std::int32_t record, Site site = Site::current());
+  void UnlockRecord(File& f, std::int32_t record, Site site = Site::current());
+  // Puts the closed file `source` in place of the file named `target` (a
+  // name that is free, or a file nobody else has open) in one atomic step,
+  // staged beside the target when it lies on another filesystem. The target
+  // keeps its name, mode, owner and group; a link to it stays a link and the
+  // file it leads to is replaced. There is no moment without a complete file
+  // under the target's name. `source` then carries the target's name.
   void ReplaceFile(File& source, std::string_view target, Site site = Site::current());
+  // The same for the open copy of the open file `original`, refused while
+  // the original is not as `expected` says (5, access denied: another file
+  // took its name, or another program wrote to it) or while another program
+  // holds it open (32, sharing violation); both files stay open then. On
+  // success both are closed and `copy` carries the original's name.
+  void ReplaceFile(File& copy, File& original, const FileStamp& expected, Site site = Site::current());
 
   // ---- Text files ----------------------------------------------------------
   void Assign(TextFile& t, std::string_view name);
@@ -199,6 +225,9 @@ class Pc {
   std::int32_t Percent(std::int32_t i, std::int32_t n, Site site = Site::current());
   std::string GetEnv(std::string_view name) const;  // empty when absent
   std::uint16_t DosVersion() const;                  // major in the low byte
+  // Claims the run's directory for this run: false while another run (in
+  // any process) has claimed it. The claim ends with the run or the process.
+  bool ClaimDirectory();
   // Find-first: 0 when an entry matched, else the DOS error (2, 3, 18).
   std::uint16_t FindFirst(std::string_view path, std::uint8_t attributes);
   // The interrupt call. All ten words are loaded and stored back; on a DOS
@@ -213,6 +242,8 @@ class Pc {
   //             AH=42h move pointer (AL method, BX, CX:DX offset) -> DX:AX position
   //             AH=4Eh find first (CX attribute mask, address = name) -> AX 0
   //             AH=30h version -> AL major, AH minor
+  //             AH=5Ch lock (AL=0) or unlock (AL=1) BX's bytes CX:DX to
+  //                    CX:DX + SI:DI; 33 while another program holds a lock
   //             AH=68h commit file (BX)
   //   10h video BIOS: AH=01h cursor shape (CH start, CL end); AH=00h set mode
   //             (AL=3: 80x25 colour text, clears the screen unless bit 7);

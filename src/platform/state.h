@@ -78,6 +78,7 @@ struct PcState {
   std::array<OpenHandle, kMaxHandles> handles{};
   std::vector<DosFault> faults;
   InterruptTrace trace;
+  int directory_claim = -1;  // host descriptor of the claimed directory
 };
 
 // Console primitives (console.cpp).

@@ -55,18 +55,18 @@ std::uint16_t FileClose(TextFile& t) {
 // Appending starts at the first Ctrl-Z of the file's last 128 bytes, or at
 // its end.
 std::uint16_t SeekTextEnd(PcState& s, std::uint16_t handle) {
-  std::uint32_t size = 0;
+  std::int64_t size = 0;
   if (std::uint16_t e = dos::Seek(s, handle, 0, 2, size)) return e;
   if (size == 0) return 0;
-  std::uint32_t block = size > 128 ? size - 128 : 0;
-  std::uint32_t pos = 0;
-  if (std::uint16_t e = dos::Seek(s, handle, static_cast<std::int32_t>(block), 0, pos)) return e;
+  std::int64_t block = size > 128 ? size - 128 : 0;
+  std::int64_t pos = 0;
+  if (std::uint16_t e = dos::Seek(s, handle, block, 0, pos)) return e;
   std::uint8_t buf[128];
   std::uint16_t got = 0;
   if (std::uint16_t e = dos::Read(s, handle, buf, 128, got)) return e;
-  std::uint32_t end = block;
+  std::int64_t end = block;
   for (std::uint16_t i = 0; i < got && buf[i] != kCtrlZ; ++i) ++end;
-  return dos::Seek(s, handle, static_cast<std::int32_t>(end), 0, pos);
+  return dos::Seek(s, handle, end, 0, pos);
 }
 
 std::uint16_t FileOpen(TextFile& t) {

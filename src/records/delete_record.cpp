@@ -1,53 +1,65 @@
 #include "records/delete_record.h"
 
+#include "records/rewrite.h"
+
 namespace varnek {
 
-void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
-  platform::File records;
-  platform::File temp;
-  pc.Assign(records, kRecordFile);
-  pc.Assign(temp, kRecordTempFile);
-  pc.Reset(records, kFormRecordSize);
-  // A temporary file left by an earlier stop is removed and made anew, never
-  // written through a link.
-  pc.Rewrite(temp, kFormRecordSize);
+namespace {
 
-  const std::int32_t count_on_entry = list.Count;
-  pc.GotoXY(58, 15);
-  pc.TextColor(4);
-  pc.Write("Working:    %");
-  pc.TextColor(12);
-  FormRecord buffer;
-  for (std::int32_t i = 1; !pc.Eof(records); ++i) {
-    pc.GotoXY(67, 15);
-    pc.Write(pc.Percent(i, count_on_entry), 3);
-    pc.Read(records, &buffer);
-    if (i != current) pc.Write(temp, &buffer);
-  }
-  pc.GotoXY(58, 15);
-  pc.Write("             ");
-
-  // The copy must be whole on disk before it takes the old file's place.
-  pc.Close(records);
-  list.Count = pc.FileSize(temp);
-  pc.Commit(temp);
-  pc.Close(temp);
-  pc.ReplaceFile(temp, kRecordFile);
-  if (list.Count == 0) pc.Erase(temp);
-
+// Unlinks node number `current` (from 1) and gives it back to the heap.
+void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
   NameNode* before = nullptr;
   NameNode* node = list.Head;
-  for (std::int32_t k = 1; k < current; ++k) {
+  for (std::int32_t k = 1; k < current && node != nullptr; ++k) {
     before = node;
     node = node->Next;
   }
+  if (node == nullptr) return;
   if (before == nullptr)
     list.Head = node->Next;
   else
     before->Next = node->Next;
   node->~NameNode();
   pc.FreeMem(node, sizeof(NameNode));
+}
 
+}  // namespace
+
+void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
+  const std::int32_t count_on_entry = list.Count;
+  RecordRewrite rewrite;
+  rewrite.file = kRecordFile;
+  rewrite.temp_file = kRecordTempFile;
+  rewrite.record_size = kFormRecordSize;
+  // The copy goes by position only: the record left out is the one at
+  // position `current`, whatever its name.
+  const std::int32_t skipped = current;
+  rewrite.carry = [skipped](std::int32_t i, const void* record) { return i == skipped ? nullptr : record; };
+  rewrite.opened = [&] {
+    pc.GotoXY(58, 15);
+    pc.TextColor(4);
+    pc.Write("Working:    %");
+    pc.TextColor(12);
+  };
+  rewrite.before_read = [&](std::int32_t i) {
+    pc.GotoXY(67, 15);
+    pc.Write(pc.Percent(i, count_on_entry), 3);
+  };
+  std::int32_t records = 0;
+  RewriteRecordFile(pc, rewrite, records);
+  pc.GotoXY(58, 15);
+  pc.Write("             ");
+  list.Count = records;
+  if (list.Count == 0) {
+    platform::File emptied;
+    pc.Assign(emptied, kRecordFile);
+    pc.Erase(emptied);
+  }
+
+  UnlinkNode(pc, list, current);
+  // Records that another program appended since the list was made get their
+  // nodes now, so that node k still stands for record k.
+  MatchNameList(pc, list);
   if (current > list.Count) current = static_cast<std::int16_t>(current - 1);
 }
 

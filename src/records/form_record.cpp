@@ -97,6 +97,40 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
   pc.Close(f);
 }
 
+void MatchNameList(platform::Pc& pc, NameList& list) {
+  if (list.Count > kMaxRecords) list.Count = kMaxRecords;
+  NameNode** link = &list.Head;
+  std::int32_t nodes = 0;
+  while (*link != nullptr && nodes < list.Count) {
+    link = &(*link)->Next;
+    ++nodes;
+  }
+  for (NameNode* extra = *link; extra != nullptr;) {
+    NameNode* next = extra->Next;
+    pc.FreeMem(extra, sizeof(NameNode));
+    extra = next;
+  }
+  *link = nullptr;
+  if (nodes == list.Count) return;
+
+  platform::File f;
+  pc.Assign(f, kRecordFile);
+  pc.Reset(f, kRecordHeadSize);
+  for (std::int32_t k = nodes + 1; k <= list.Count; ++k) {
+    f.record_size = kFormRecordSize;
+    pc.Seek(f, k - 1);
+    f.record_size = kRecordHeadSize;
+    char head[kRecordHeadSize];
+    pc.Read(f, head);
+    NameNode* node = NewNode(pc);
+    std::memcpy(node->UserName, head, kUserNameLength);
+    node->Level = static_cast<std::uint8_t>(head[kUserNameLength]);
+    *link = node;
+    link = &node->Next;
+  }
+  pc.Close(f);
+}
+
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record) {
   platform::File f;
   pc.Assign(f, kRecordFile);

@@ -53,6 +53,12 @@ struct NameList {
 // is put back to normal, a message is written and the program ends.
 void LoadNameList(platform::Pc& pc, NameList& list);
 
+// Makes the list stand for RECORDS.DAT as it now is, `Count` records: nodes
+// for records past the last node (another program appended them) are read
+// from the file; nodes past `Count` are freed. No more than the records that
+// record numbers can address are listed.
+void MatchNameList(platform::Pc& pc, NameList& list);
+
 // Reads record `number` (from 1) of RECORDS.DAT.
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record);
 

@@ -4,40 +4,30 @@
 #include <string_view>
 
 #include "frame/program.h"
+#include "records/rewrite.h"
 
 namespace varnek {
 
 namespace {
 
-// Copies the file named `target` record by record into the temporary file,
-// every record whose first 25 bytes equal the replacement's written as the
-// replacement, then puts the copy in the file's place.
+// Rewrites the file named `target`: every record whose first 25 bytes equal
+// the replacement's becomes the replacement, all others are copied as read.
+// While another program holds the file open (a node has the user file open
+// for the whole of its session), the caller's records are written where they
+// lie instead, each under a lock.
 template <typename Record>
 void RewriteReplacing(platform::Pc& pc, std::string_view target, const Record& replacement) {
-  platform::File source;
-  platform::File temp;
-  pc.Assign(source, target);
-  pc.Assign(temp, kChangeTempFile);
-  constexpr auto kSize = static_cast<std::uint16_t>(sizeof(Record));
-  pc.Reset(source, kSize);
-  pc.Rewrite(temp, kSize);
-  const char* name = reinterpret_cast<const char*>(&replacement);
-  Record buffer;
-  // As in the lookup, the end is tested only past the records the file held
-  // at the start; records appended meanwhile are still copied.
-  const std::int32_t records_at_start = pc.FileSize(source);
-  for (std::int32_t copied = 0; copied < records_at_start || !pc.Eof(source); ++copied) {
-    pc.Read(source, &buffer);
-    if (SameName(reinterpret_cast<const char*>(&buffer), name))
-      pc.Write(temp, &replacement);
-    else
-      pc.Write(temp, &buffer);
-  }
-  pc.Close(source);
-  // The copy must be whole on disk before it takes the old file's place.
-  pc.Commit(temp);
-  pc.Close(temp);
-  pc.ReplaceFile(temp, target);
+  RecordRewrite rewrite;
+  rewrite.file = target;
+  rewrite.temp_file = kChangeTempFile;
+  rewrite.record_size = static_cast<std::uint16_t>(sizeof(Record));
+  rewrite.carry = [&replacement](std::int32_t, const void* record) -> const void* {
+    return SameName(static_cast<const char*>(record), reinterpret_cast<const char*>(&replacement)) ? &replacement
+                                                                                                     : record;
+  };
+  rewrite.in_place_when_held = true;
+  std::int32_t records = 0;
+  RewriteRecordFile(pc, rewrite, records);
 }
 
 }  // namespace

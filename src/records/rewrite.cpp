@@ -1,0 +1,168 @@
+#include "records/rewrite.h"
+
+#include <cstring>
+#include <vector>
+
+namespace varnek {
+
+namespace {
+
+using platform::File;
+using platform::FileStamp;
+
+constexpr std::uint16_t kAccessDenied = 5;
+constexpr std::uint16_t kSharingViolation = 32;
+constexpr std::uint16_t kLockViolation = 33;
+constexpr int kMaxPasses = 3;     // copies made afresh after writes inside the file
+constexpr int kMaxSettles = 50;   // catch-ups and waits for one copy
+constexpr int kMaxLockTries = 50;
+constexpr std::uint32_t kWaitMs = 100;
+
+[[noreturn]] void Refuse(platform::Pc& pc, std::uint16_t code, platform::Site site = platform::Site::current()) {
+  pc.SetIoError(code);
+  pc.CheckIo(site);
+  pc.RunError(code, site);  // not reached: the check above stops the run
+}
+
+// Runs one file operation with the I/O check off and returns its result.
+template <typename Operation>
+std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
+  const bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  operation();
+  pc.SetIoChecking(checking);
+  return pc.IOResult();
+}
+
+// Copies records `from` (from 1) to the end of the file into the copy; the
+// number of the last record read. The end is tested only past the records
+// the file held when this began, so that each record costs one read.
+std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t from,
+                    void* buffer) {
+  const std::int32_t held = pc.FileSize(source);
+  pc.Seek(source, from - 1);
+  std::int32_t i = from;
+  for (; i <= held || !pc.Eof(source); ++i) {
+    if (rw.before_read) rw.before_read(i);
+    pc.Read(source, buffer);
+    if (const void* out = rw.carry(i, buffer)) pc.Write(copy, out);
+  }
+  return i - 1;
+}
+
+// Whether the copy still holds what the file's first `records` records make
+// of it: another program may have written anywhere while it was copied.
+bool CopyStillRight(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t records,
+                    void* buffer, void* copied) {
+  if (pc.FileSize(source) < records) return false;
+  pc.Seek(source, 0);
+  pc.Seek(copy, 0);
+  for (std::int32_t i = 1; i <= records; ++i) {
+    pc.Read(source, buffer);
+    const void* out = rw.carry(i, buffer);
+    if (out == nullptr) continue;
+    pc.Read(copy, copied);
+    if (std::memcmp(out, copied, rw.record_size) != 0) return false;
+  }
+  return true;
+}
+
+void LockWhenFree(platform::Pc& pc, File& f, std::int32_t record) {
+  for (int tries = 1;; ++tries) {
+    const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
+    if (result == 0) return;
+    if (result != kLockViolation || tries == kMaxLockTries) Refuse(pc, result);
+    pc.Delay(kWaitMs);
+  }
+}
+
+// The copy has proved the file whole; the records it changed are written
+// where they lie instead, each read again and written under a lock of its
+// bytes, as the programs that hold the file open write theirs.
+std::int32_t WriteInPlace(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, void* buffer) {
+  pc.Close(copy);
+  pc.Erase(copy);
+  const std::int32_t count = pc.FileSize(source);
+  for (std::int32_t n = 0; n < count; ++n) {
+    pc.Seek(source, n);
+    pc.Read(source, buffer);
+    if (rw.carry(n + 1, buffer) == buffer) continue;
+    LockWhenFree(pc, source, n);
+    pc.Seek(source, n);
+    pc.Read(source, buffer);
+    const void* out = rw.carry(n + 1, buffer);
+    if (out != buffer && out != nullptr) {
+      pc.Seek(source, n);
+      pc.Write(source, out);
+    }
+    pc.UnlockRecord(source, n);
+  }
+  pc.Commit(source);
+  pc.Close(source);
+  return count;
+}
+
+enum class Settled { Replaced, InPlace, CopyAgain };
+
+// Brings a finished copy to the file's place: records appended meanwhile are
+// added to it, a holder of the file is waited for or written around.
+Settled Settle(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, FileStamp stamp,
+               std::int32_t read, std::vector<std::uint8_t>& buffer, std::int32_t& records) {
+  std::vector<std::uint8_t> copied(rw.record_size);
+  for (int settle = 1; settle <= kMaxSettles; ++settle) {
+    const FileStamp now = pc.Stamp(source);
+    if (now != stamp) {
+      if (!CopyStillRight(pc, rw, source, copy, read, buffer.data(), copied.data())) return Settled::CopyAgain;
+      stamp = now;
+      read = CopyOn(pc, rw, source, copy, read + 1, buffer.data());
+      continue;
+    }
+    records = pc.FileSize(copy);
+    pc.Commit(copy);
+    const std::uint16_t result = Unchecked(pc, [&] { pc.ReplaceFile(copy, source, stamp); });
+    if (result == 0) return Settled::Replaced;
+    if (result == kSharingViolation && rw.in_place_when_held) {
+      records = WriteInPlace(pc, rw, source, copy, buffer.data());
+      return Settled::InPlace;
+    }
+    if (result == kSharingViolation) {
+      pc.Delay(kWaitMs);
+      continue;
+    }
+    // Refused because the file was written to meanwhile: caught up above.
+    if (result == kAccessDenied && pc.Stamp(source) != stamp) continue;
+    Refuse(pc, result);
+  }
+  Refuse(pc, kAccessDenied);
+}
+
+}  // namespace
+
+Rewritten RewriteRecordFile(platform::Pc& pc, const RecordRewrite& rw, std::int32_t& records) {
+  File source;
+  File copy;
+  pc.Assign(source, rw.file);
+  pc.Assign(copy, rw.temp_file);
+  pc.Reset(source, rw.record_size);
+  // A temporary file left by an earlier stop is removed and made anew, never
+  // written through a link.
+  pc.Rewrite(copy, rw.record_size);
+  if (rw.opened) rw.opened();
+  std::vector<std::uint8_t> buffer(rw.record_size);
+  for (int pass = 1;; ++pass) {
+    const FileStamp stamp = pc.Stamp(source);
+    const std::int32_t read = CopyOn(pc, rw, source, copy, 1, buffer.data());
+    switch (Settle(pc, rw, source, copy, stamp, read, buffer, records)) {
+      case Settled::Replaced:
+        return Rewritten::Replaced;
+      case Settled::InPlace:
+        return Rewritten::InPlace;
+      case Settled::CopyAgain:
+        break;
+    }
+    if (pass == kMaxPasses) Refuse(pc, kAccessDenied);
+    pc.Rewrite(copy, rw.record_size);
+  }
+}
+
+}  // namespace varnek
