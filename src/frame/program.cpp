@@ -32,6 +32,12 @@ void RunVarnek(platform::Pc& pc) {
   // Module start-up: the run-time and the console are ready with the PC;
   // then the diagnostics and the DOS file layer.
   Program program(pc);
+  // Two runs in one board directory would rewrite its files through the same
+  // temporary files: a second run ends before it touches any file.
+  if (!pc.ClaimDirectory()) {
+    pc.WriteLn("Varnek is already running in this directory.");
+    pc.Halt(0);
+  }
   program.dos.InitDiagnostics();
   program.dos.ReadRetryCount();
   StartUp(program);

@@ -3,6 +3,7 @@
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
 #include "records/form_record.h"
+#include "view/write_changes.h"
 
 namespace varnek {
 
@@ -44,8 +45,10 @@ namespace {
 }
 
 // The first run: the SysOp names PCBOARD.DAT and the Maravind configuration;
-// the user file is line 29 of PCBOARD.DAT.
-void AskForPaths(Program& program, File& cnf) {
+// the user file is line 29 of PCBOARD.DAT. VARNEK.CNF is written through a
+// temporary file that takes its name once it is whole on disk: a failed write
+// leaves no VARNEK.CNF (or the old one), never a short one.
+void AskForPaths(Program& program) {
   platform::Pc& pc = program.pc;
   ProgramConfig& config = program.config;
   pc.WriteLn("Enter the path, including filename, to your Pcboard.Dat file:");
@@ -55,8 +58,13 @@ void AskForPaths(Program& program, File& cnf) {
   pc.Write("> ");
   pc.ReadLn(config.FormConfigPath);
   config.UserFilePath = ReadNthLine(program, config, 29);
-  pc.Rewrite(cnf, sizeof(ProgramConfig));
-  pc.Write(cnf, &config);
+  File temp;
+  pc.Assign(temp, kChangeTempFile);
+  pc.Rewrite(temp, sizeof(ProgramConfig));
+  pc.Write(temp, &config);
+  pc.Commit(temp);
+  pc.Close(temp);
+  pc.ReplaceFile(temp, kVarnekCnf);
 }
 
 }  // namespace
@@ -72,10 +80,10 @@ void StartUp(Program& program) {
   if (FileExists(pc, kVarnekCnf)) {
     pc.Reset(cnf, sizeof(ProgramConfig));
     pc.Read(cnf, &program.config);
+    pc.Close(cnf);
   } else {
-    AskForPaths(program, cnf);
+    AskForPaths(program);
   }
-  pc.Close(cnf);
 
   // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
   if (!FileExists(pc, program.config.UserFilePath.view())) {

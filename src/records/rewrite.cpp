@@ -16,6 +16,7 @@ constexpr std::uint16_t kLockViolation = 33;
 constexpr int kMaxPasses = 3;     // copies made afresh after writes inside the file
 constexpr int kMaxSettles = 50;   // catch-ups and waits for one copy
 constexpr int kMaxLockTries = 50;
+constexpr int kMaxPartWaits = 3;  // looks at a short last record before it counts as torn
 constexpr std::uint32_t kWaitMs = 100;
 
 [[noreturn]] void Refuse(platform::Pc& pc, std::uint16_t code, platform::Site site = platform::Site::current()) {
@@ -35,19 +36,29 @@ std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
 }
 
 // Copies records `from` (from 1) to the end of the file into the copy; the
-// number of the last record read. The end is tested only past the records
-// the file held when this began, so that each record costs one read.
+// number of the last record read. Only whole records are copied: a record
+// that another program is appending right now is taken once it is whole.
 std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t from,
                     void* buffer) {
-  const std::int32_t held = pc.FileSize(source);
   pc.Seek(source, from - 1);
   std::int32_t i = from;
-  for (; i <= held || !pc.Eof(source); ++i) {
+  for (std::int32_t whole = pc.FileSize(source); i <= whole; ++i) {
     if (rw.before_read) rw.before_read(i);
     pc.Read(source, buffer);
     if (const void* out = rw.carry(i, buffer)) pc.Write(copy, out);
+    if (i == whole) whole = pc.FileSize(source);  // appended meanwhile
   }
   return i - 1;
+}
+
+// Bytes past the last whole record: a record being appended, or a torn tail.
+bool PartRecordAtEnd(platform::Pc& pc, File& source) {
+  const std::uint16_t size = source.record_size;
+  const std::int32_t records = pc.FileSize(source);
+  source.record_size = 1;
+  const std::int32_t bytes = pc.FileSize(source);
+  source.record_size = size;
+  return bytes != records * size;
 }
 
 // Whether the copy still holds what the file's first `records` records make
@@ -109,7 +120,19 @@ enum class Settled { Replaced, InPlace, CopyAgain };
 Settled Settle(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, FileStamp stamp,
                std::int32_t read, std::vector<std::uint8_t>& buffer, std::int32_t& records) {
   std::vector<std::uint8_t> copied(rw.record_size);
+  int part_waits = 0;
   for (int settle = 1; settle <= kMaxSettles; ++settle) {
+    if (PartRecordAtEnd(pc, source)) {
+      // A record being appended is whole within moments; a tail that stays
+      // short is torn, and its read stops the run before anything changed.
+      if (++part_waits <= kMaxPartWaits) {
+        pc.Delay(kWaitMs);
+        continue;
+      }
+      if (rw.before_read) rw.before_read(read + 1);
+      pc.Seek(source, read);
+      pc.Read(source, buffer.data());
+    }
     const FileStamp now = pc.Stamp(source);
     if (now != stamp) {
       if (!CopyStillRight(pc, rw, source, copy, read, buffer.data(), copied.data())) return Settled::CopyAgain;
