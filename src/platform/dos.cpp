@@ -166,9 +166,12 @@ constexpr std::size_t kGather = 64 * 1024;
 // Gathered writes reach the disk later than the write that made them: a
 // disk that could not take them would fail a later operation. They are
 // gathered only while the disk has ample room; near full, each write goes
-// out at once and a short one is seen at that write.
+// out at once and a short one is seen at that write. So do writes to
+// anything but a plain file, whose room cannot be known.
 bool RoomToGather(const OpenHandle& h) {
   constexpr std::uint64_t kAmple = 4 * kGather;
+  struct stat st;
+  if (::fstat(h.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   struct statvfs fs;
   if (::fstatvfs(h.fd, &fs) != 0) return false;
   return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >= kAmple;

@@ -3,7 +3,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
+#include <vector>
 
 #include "platform/names.h"
 #include "support/program_run.h"
@@ -387,5 +390,126 @@ TEST(RecordFiles, AFailedCommitStopsBeforeAnythingIsReplaced) {
   });
   EXPECT_EQ(r.exit_code, 29);
   EXPECT_EQ(dir.Read("RECORDS.DAT"), "old!");
+}
+}  // namespace
+
+namespace {
+// Sizes and positions past 32 bits: nothing is cut down, and what a DOS
+// register cannot carry is refused.
+TEST(RecordFiles, PositionsAndSizesPast4GiBAreKeptWhole) {
+  TempDir dir;
+  const off_t size = (off_t{1} << 32) + 2 * 23066 + 100;  // sparse
+  dir.Write("BIG.DAT", "");
+  ASSERT_EQ(::truncate((dir / "BIG.DAT").c_str(), size), 0);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "BIG.DAT");
+    pc.Reset(f, 23066);
+    const std::int32_t records = pc.FileSize(f);
+    pc.Seek(f, records - 1);
+    const bool end_before = pc.Eof(f);
+    char record[23066];
+    pc.Read(f, record);
+    pc.Write(records);
+    pc.Write(end_before ? " end" : " more");
+    f.record_size = 1;
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(Unchecked(pc, [&] { pc.FileSize(f); })));
+    platform::Registers regs;
+    regs.ax = 0x4202;  // to the end: past what DX:AX carries
+    regs.bx = static_cast<std::uint16_t>(f.handle);
+    pc.Intr(0x21, regs);
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(regs.flags & 1));
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(regs.ax));
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Row(1), std::to_string(size / 23066) + " more 131 1 1");
+}
+
+// A disk that takes fewer bytes than a record write asks for: the run stops
+// at that write with 101, whatever the record size.
+struct FullDiskCase {
+  std::uint16_t record_size;
+  bool small_filesystem;  // else /dev/full
+};
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.record_size << "-byte records on " << (c.small_filesystem ? "a small filesystem" : "/dev/full");
+}
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, StopsWith101AtTheWriteThatCameShort) {
+  const FullDiskCase& c = GetParam();
+  TempDir dir;
+  std::string target = "/dev/full";
+  if (c.small_filesystem) {
+    dir.MakeDir("small");
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=256k varnek-full " + (dir / "small") + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "no small filesystem can be mounted here";
+    target = dir / "small/FILL.DAT";
+  }
+  std::int32_t written = 0;
+  int write_line = 0;
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, target);
+    if (c.small_filesystem) pc.Rewrite(f, c.record_size);
+    else pc.Reset(f, c.record_size);
+    std::vector<char> record(c.record_size, 'r');
+    write_line = __LINE__ + 1;
+    for (; written < 100000; ++written) pc.Write(f, record.data());
+  });
+  if (c.small_filesystem) {
+    const std::string stored = std::to_string(std::filesystem::file_size(target));
+    std::system(("umount " + (dir / "small")).c_str());
+    EXPECT_GT(written, 0) << stored << " bytes stored";
+  }
+  EXPECT_EQ(r.exit_code, 101);
+  // The place of the stop is the record write in this file.
+  std::smatch place;
+  ASSERT_TRUE(std::regex_search(r.screen, place, std::regex("Runtime error 101 at ([0-9A-F]{4}):([0-9A-F]{4})")))
+      << r.screen;
+  EXPECT_EQ(std::stoi(place[2].str(), nullptr, 16), write_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         ::testing::Values(FullDiskCase{400, true}, FullDiskCase{23066, true},
+                                           FullDiskCase{400, false}, FullDiskCase{23066, false}));
+
+TEST(RecordFiles, ARecordLockedThroughOneHandleIsRefusedToAnotherUntilUnlocked) {
+  TempDir dir;
+  dir.Write("USERS", std::string(1200, 'u'));
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File node, other;
+    pc.Assign(node, "USERS");
+    pc.Assign(other, "USERS");
+    pc.Reset(node, 400);
+    pc.Reset(other, 400);
+    pc.LockRecord(node, 1);
+    auto attempt = [&](std::int32_t record) {
+      std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(other, record); });
+      if (result == 0) pc.UnlockRecord(other, record);
+      pc.Write(static_cast<std::int32_t>(result));
+      pc.Write(' ');
+    };
+    attempt(1);
+    attempt(0);
+    attempt(2);
+    platform::Registers regs;  // the DOS call: bytes 400 to 799 of the other handle
+    regs.ax = 0x5C00;
+    regs.bx = static_cast<std::uint16_t>(other.handle);
+    regs.dx = 400;
+    regs.di = 400;
+    pc.Intr(0x21, regs);
+    pc.Write(static_cast<std::int32_t>(regs.ax));
+    pc.Write(' ');
+    pc.UnlockRecord(node, 1);
+    attempt(1);
+  });
+  EXPECT_EQ(r.Row(1), "33 0 0 33 0");
 }
 }  // namespace

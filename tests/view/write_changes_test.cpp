@@ -1,6 +1,7 @@
 // Writing the record view's changes into the user file and RECORDS.DAT.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "view/view_fixture.h"
@@ -237,6 +239,68 @@ TEST(WriteChanges, ATornRecordFileStopsAfterTheUserFileWasWritten) {
   EXPECT_EQ(w.run.exit_code, 100);
   EXPECT_TRUE(SameBytes(dir.Read("USERS"), ExpectedUserFile(w.user)));
   EXPECT_TRUE(SameBytes(dir.Read("RECORDS.DAT"), torn));
+}
+
+// A node holds the user file open for its whole session and writes its
+// callers' records through that handle. The caller's record is written where
+// it lies (a replacement would leave the node writing into a file without a
+// name), and what the node writes afterwards lands in the file.
+TEST(WriteChanges, AUserFileHeldOpenByANodeIsWrittenInPlaceAndKeepsTheNodesWrites) {
+  TempDir dir;
+  WriteBoard(dir);
+  const int node = ::open((dir / "USERS").c_str(), O_RDWR);
+  ASSERT_GE(node, 0);
+  Written w = Write(dir, 2);
+  const std::string stamp = "12:34";
+  ASSERT_EQ(::pwrite(node, stamp.data(), stamp.size(), 2 * 400 + 93), 5);  // MARY's last time on
+  struct stat held, named;
+  ASSERT_EQ(::fstat(node, &held), 0);
+  ::close(node);
+  ASSERT_EQ(w.run.exit_code, 0);
+  ASSERT_EQ(::stat((dir / "USERS").c_str(), &named), 0);
+  EXPECT_EQ(held.st_ino, named.st_ino) << "the node's file is still the user file";
+  std::string expected = ExpectedUserFile(w.user);
+  expected.replace(2 * 400 + 93, 5, stamp);
+  EXPECT_TRUE(SameBytes(dir.Read("USERS"), expected));
+  const auto records = Records();
+  EXPECT_TRUE(SameBytes(dir.Read("RECORDS.DAT"), demo::FormRecordBytes(records[0]) + EditedForm(1) +
+                                                      demo::FormRecordBytes(records[2]) + EditedForm(1)));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"RECORDS.DAT", "USERS"}));
+}
+
+TEST(WriteChanges, AReplacedFileKeepsItsOwnerGroupAndMode) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+  TempDir dir;
+  WriteBoard(dir);
+  ASSERT_EQ(::chown((dir / "USERS").c_str(), 1234, 2345), 0);
+  ASSERT_EQ(::chmod((dir / "USERS").c_str(), 0660), 0);
+  ASSERT_EQ(::chown((dir / "RECORDS.DAT").c_str(), 1234, 2346), 0);
+  ASSERT_EQ(::chmod((dir / "RECORDS.DAT").c_str(), 0604), 0);
+  Written w = Write(dir, 2);
+  ASSERT_EQ(w.run.exit_code, 0);
+  EXPECT_TRUE(SameBytes(dir.Read("USERS"), ExpectedUserFile(w.user)));
+  for (auto [name, gid, mode] : {std::tuple{"USERS", 2345u, 0660u}, std::tuple{"RECORDS.DAT", 2346u, 0604u}}) {
+    struct stat st;
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 1234u) << name;
+    EXPECT_EQ(st.st_gid, gid) << name;
+    EXPECT_EQ(st.st_mode & 07777, mode) << name;
+  }
+}
+
+TEST(WriteChanges, AUserFileReachedThroughALinkIsReplacedWhereTheLinkLeads) {
+  TempDir dir;
+  dir.Write("RECORDS.DAT", RecordsBytes(Records()));
+  dir.Write("REAL/USERS", UserFileBytes(Users()));
+  dir.MakeDir("PCB");
+  ASSERT_EQ(::symlink("../REAL/USERS", (dir / "PCB/USERS").c_str()), 0);
+  Written w = Write(dir, 2, "PCB\\USERS");
+  ASSERT_EQ(w.run.exit_code, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "PCB/USERS"));
+  EXPECT_EQ(std::filesystem::read_symlink(dir / "PCB/USERS"), "../REAL/USERS");
+  EXPECT_TRUE(SameBytes(dir.Read("REAL/USERS"), ExpectedUserFile(w.user)));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"PCB", "REAL", "RECORDS.DAT"}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "REAL"), {}), 1);
 }
 
 struct FaultCase {
