@@ -226,6 +226,32 @@ TEST_P(HeldOpen, TheDeletionWaitsForTheHolderOrLeavesTheFileAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HeldOpen, ::testing::Values(HeldCase{3, 0}, HeldCase{0, 5}));
 
+// Only a file's owner (or root) may take a lease on it. Run as a user that
+// does not own RECORDS.DAT, the deletion finds the holder among the open
+// files of the processes instead.
+TEST(LiveBoard, WithoutALeaseAHolderIsFoundAmongTheOpenFiles) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
+  TempDir dir;
+  WriteRecords(dir, 4);
+  ::chmod(dir.path().c_str(), 0777);
+  ::chmod((dir / "RECORDS.DAT").c_str(), 0666);
+  const std::string before = FileBytes(dir / "RECORDS.DAT");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(4321) != 0 || ::setuid(4321) != 0) ::_exit(90);
+    const int holder = ::open((dir / "RECORDS.DAT").c_str(), O_RDWR);
+    if (holder < 0) ::_exit(91);
+    OtherProgram host;
+    ::_exit(Delete(dir, host, 4, 1).exit_code);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5) << "refused as for a held file";
+  EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
+}
+
 // A real second process appending a record every few milliseconds while a
 // long deletion runs: every record it appended is in the file once, in order.
 TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
