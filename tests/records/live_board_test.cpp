@@ -252,11 +252,11 @@ TEST(LiveBoard, WithoutALeaseAHolderIsFoundAmongTheOpenFiles) {
   EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
 }
 
-// A real second process appending a record every few milliseconds while a
+// A real second process appending fifty records a second while a
 // long deletion runs: every record it appended is in the file once, in order.
 TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
   TempDir dir;
-  WriteRecords(dir, 300);
+  WriteRecords(dir, 1000);
   int ready[2], stop[2], count[2];
   ASSERT_EQ(::pipe(ready), 0);
   ASSERT_EQ(::pipe(stop), 0);
@@ -275,7 +275,7 @@ TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
         if (::write(fd, record.data(), record.size()) == static_cast<ssize_t>(record.size())) ++n;
         ::close(fd);
       }
-      ::usleep(3000);
+      ::usleep(20000);
     }
     w = ::write(count[1], &n, sizeof n);
     ::_exit(0);
@@ -283,7 +283,7 @@ TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
   char go;
   ASSERT_EQ(::read(ready[0], &go, 1), 1);
   OtherProgram host;
-  Outcome outcome = Delete(dir, host, 300, 150);
+  Outcome outcome = Delete(dir, host, 1000, 150);
   ASSERT_EQ(::write(stop[1], &go, 1), 1);
   int last = 0;
   ASSERT_EQ(::read(count[0], &last, sizeof last), static_cast<ssize_t>(sizeof last));
@@ -292,7 +292,7 @@ TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
 
   EXPECT_EQ(outcome.exit_code, 0);
   std::vector<int> expected = Range(1, 149);
-  for (int n = 151; n <= 300; ++n) expected.push_back(n);
+  for (int n = 151; n <= 1000; ++n) expected.push_back(n);
   for (int n = 1000; n < last; ++n) expected.push_back(n);
   EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), expected);
   EXPECT_GT(last, 1000) << "the other process appended while the deletion ran";
