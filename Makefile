@@ -1,14 +1,18 @@
-# The everyday commands: `make demo` and `make test`.
+# The everyday commands: `make demo`, `make test`, `make install`, `make package`.
 #
-# The demo has a build directory of its own that builds no test, so that they need only the build tools and ncurses. The Makefile's
+# The demo and the package have build directories of their own that build no
+# test, so that they need only the build tools and ncurses. The Makefile's
 # builds are development builds: warnings are errors there.
 BUILD ?= build
 DEMO_BUILD ?= $(BUILD)/demo
+PACKAGE_BUILD ?= $(BUILD)/package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
 CONFIGURE = cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=ON
 
-.PHONY: all deps build test demo demo-build bench clean
+.PHONY: all deps build test demo demo-build bench install package clean
 
 all: build
 
@@ -35,6 +39,21 @@ demo: demo-build
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+# The program and its manual page under $(DESTDIR)$(PREFIX).
+install:
+	@tools/ensure-deps.sh demo
+	@$(CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(PACKAGE_BUILD) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnek manpage
+	@DESTDIR="$(DESTDIR)" cmake --install $(PACKAGE_BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the program: $(PACKAGE_BUILD)/varnek_VERSION_ARCH.deb.
+package:
+	@tools/ensure-deps.sh package
+	@$(CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(PACKAGE_BUILD) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnek manpage
+	@cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
+	@ls $(PACKAGE_BUILD)/*.deb
 
 clean:
 	@rm -rf $(BUILD)
