@@ -9,7 +9,11 @@ kind="${1:-test}"
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
 have_cmake_package() {  # NAME: its CMake config file is installed
-  ls /usr/lib/*/cmake/"$1"/"$1"Config.cmake /usr/lib/cmake/"$1"/"$1"Config.cmake >/dev/null 2>&1
+  local f
+  for f in /usr/lib/*/cmake/"$1"/"$1"Config.cmake /usr/lib/cmake/"$1"/"$1"Config.cmake; do
+    [ -e "$f" ] && return 0
+  done
+  return 1
 }
 
 # The program: a compiler, CMake, ncurses, and the VGA font it is built with.
@@ -26,7 +30,8 @@ case "$kind" in
     have_cmake_package GTest || need+=(libgtest-dev)
     have_cmake_package benchmark || need+=(libbenchmark-dev)
     have_cmd tmux || need+=(tmux)
-    [ -e /usr/share/terminfo/t/tmux-256color ] || need+=(ncurses-term)  # terminal types such as tmux-256color
+    # The terminal types beyond ncurses-base's (hard-copy ones among them).
+    [ -e /usr/share/terminfo/l/lpr ] || need+=(ncurses-term)
     have_cmd python3 || need+=(python3)           # tools/where-error
     have_cmd groff || need+=(groff-base)          # the manual page's check
     have_cmd man || need+=(man-db)
