@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual page renders without a warning, has every section a SysOp looks
-# for, and names every option that `varnek --help` names.
+# for, names every option that `varnek --help` names, and is of the program's
+# version.
 #   bash man_page.sh VARNEK SOURCE_DIR
 set -u
 varnek="$1"
@@ -21,4 +22,6 @@ done
 for option in $("$varnek" --help | grep -oE -- '(^| )--?[a-zA-Z][a-z-]*' | sort -u); do
   grep -qF -- "$option" <<<"$text" || fail "the page does not name $option"
 done
+version="$("$varnek" --version)"
+grep -q "^\.TH VARNEK 1 \"[^\"]*\" \"Varnek ${version#varnek }\"" "$page" || fail "the page is not of $version"
 echo "PASS: man page"
