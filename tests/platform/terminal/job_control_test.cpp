@@ -188,7 +188,10 @@ std::string Keys(Keyboard& keyboard) {
   std::string s;
   while (!keyboard.Empty()) {
     KeyStroke k = keyboard.Pop();
-    s += (s.empty() ? "" : " ") + std::to_string(k.ascii) + "/" + std::to_string(k.scan);
+    if (!s.empty()) s += ' ';
+    s += std::to_string(k.ascii);
+    s += '/';
+    s += std::to_string(k.scan);
   }
   return s;
 }
@@ -275,7 +278,8 @@ TEST(JobControlTest, EscDelaySetsTheEscTimeout) {
       std::string keys;
       while (keys.find("/16") == std::string::npos) {  // until the "q" that ends each part
         host->WaitForInput(keyboard);
-        keys += (keys.empty() ? "" : " ") + Keys(keyboard);
+        if (!keys.empty()) keys += ' ';
+        keys += Keys(keyboard);
       }
       Say(report, keys);
       host->Finish(screen.View());
