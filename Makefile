@@ -1,28 +1,59 @@
-# The two everyday commands: `make demo` and `make test`.
+# The everyday commands: `make demo`, `make test`, `make install`, `make package`.
+#
+# The demo and the package have build directories of their own that build no
+# test, so that they need only the build tools and ncurses. The Makefile's
+# builds are development builds: warnings are errors there.
 BUILD ?= build
+DEMO_BUILD ?= $(BUILD)/demo
+PACKAGE_BUILD ?= $(BUILD)/package
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all deps build test demo bench clean
+CONFIGURE = cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=ON
+
+.PHONY: all deps build test demo demo-build bench install package clean
 
 all: build
 
 deps:
-	@tools/ensure-deps.sh
+	@tools/ensure-deps.sh test
 
 build: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CONFIGURE) -S . -B $(BUILD) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-demo: build
+# Only the program and the demo-board generator.
+demo-build:
+	@tools/ensure-deps.sh demo
+	@$(CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(DEMO_BUILD) >/dev/null
+	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target varnek make-demo-board
+
+demo: demo-build
 	@rm -rf $(BUILD)/demo-board
-	@$(BUILD)/tools/make-demo-board $(BUILD)/demo-board
-	@cd $(BUILD)/demo-board && ../varnek
+	@$(DEMO_BUILD)/tools/make-demo-board $(BUILD)/demo-board
+	@cd $(BUILD)/demo-board && $(abspath $(DEMO_BUILD))/varnek
 
 bench: build
 	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+
+# The program and its manual page under $(DESTDIR)$(PREFIX).
+install:
+	@tools/ensure-deps.sh demo
+	@$(CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(PACKAGE_BUILD) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnek manpage
+	@DESTDIR="$(DESTDIR)" cmake --install $(PACKAGE_BUILD) --prefix "$(PREFIX)" --strip
+
+# A Debian package of the program: $(PACKAGE_BUILD)/varnek_VERSION_ARCH.deb.
+package:
+	@tools/ensure-deps.sh package
+	@$(CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(PACKAGE_BUILD) >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS) --target varnek manpage
+	@cd $(PACKAGE_BUILD) && cpack -G DEB >/dev/null
+	@ls $(PACKAGE_BUILD)/*.deb
 
 clean:
 	@rm -rf $(BUILD)

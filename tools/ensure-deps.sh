@@ -1,22 +1,51 @@
 #!/usr/bin/env bash
-# Checks what building and testing Varnek needs; installs the missing Debian
-# packages when run as root, or names them exactly.
+# Checks what a kind of build needs; installs the missing Debian packages when
+# run as root, or names them exactly.
+#   tools/ensure-deps.sh demo      the program and the demo-board generator
+#   tools/ensure-deps.sh test      that, and the tests, benchmarks and their tools
+#   tools/ensure-deps.sh package   that of demo, and the Debian package tools
 set -u
+kind="${1:-test}"
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
+have_cmake_package() {  # NAME: its CMake config file is installed
+  local f
+  for f in /usr/lib/*/cmake/"$1"/"$1"Config.cmake /usr/lib/cmake/"$1"/"$1"Config.cmake; do
+    [ -e "$f" ] && return 0
+  done
+  return 1
+}
+
+# The program: a compiler, CMake, ncurses, and the VGA font it is built with.
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
 have_cmd gzip || need+=(gzip)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
-[ -e /usr/lib/x86_64-linux-gnu/cmake/GTest/GTestConfig.cmake ] || [ -e /usr/lib/cmake/GTest/GTestConfig.cmake ] ||
-  ls /usr/lib/*/cmake/GTest/GTestConfig.cmake >/dev/null 2>&1 || need+=(libgtest-dev)
-ls /usr/lib/*/cmake/benchmark/benchmarkConfig.cmake >/dev/null 2>&1 || [ -e /usr/lib/cmake/benchmark/benchmarkConfig.cmake ] ||
-  need+=(libbenchmark-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
-have_cmd tmux || need+=(tmux)
-have_cmd python3 || need+=(python3)  # end-to-end helpers and tools/where-error
-[ -e /usr/share/terminfo/t/tmux-256color ] || need+=(ncurses-term)  # terminal types such as tmux-256color
+
+case "$kind" in
+  demo) ;;
+  test)
+    have_cmake_package GTest || need+=(libgtest-dev)
+    have_cmake_package benchmark || need+=(libbenchmark-dev)
+    have_cmd tmux || need+=(tmux)
+    # The terminal types beyond ncurses-base's (hard-copy ones among them).
+    [ -e /usr/share/terminfo/l/lpr ] || need+=(ncurses-term)
+    have_cmd python3 || need+=(python3)           # tools/where-error, end-to-end helpers
+    have_cmd groff || need+=(groff-base)          # the manual page's check
+    have_cmd man || need+=(man-db)
+    have_cmd dpkg-shlibdeps || need+=(dpkg-dev)   # the package's dependencies
+    ;;
+  package)
+    have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
+    ;;
+  *)
+    echo "usage: tools/ensure-deps.sh demo|test|package" >&2
+    exit 2
+    ;;
+esac
+
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
   echo "Installing: ${need[*]}"

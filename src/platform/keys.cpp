@@ -109,6 +109,7 @@ KeyStroke WithModifier(const Sequence& s, int modifier) {
 DecodedKey SingleByte(std::uint8_t b) {
   switch (b) {
     case 3: return DecodedKey{DecodedKey::Kind::Break, {}};
+    case 26: return DecodedKey{DecodedKey::Kind::Stop, {}};  // Ctrl-Z stops the job: no key of the PC
     case 8:
     case 127: return DecodedKey{DecodedKey::Kind::Key, {8, 0x0E}};
     case 9: return DecodedKey{DecodedKey::Kind::Key, {9, 0x0F}};

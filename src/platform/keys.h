@@ -12,7 +12,7 @@
 namespace platform {
 
 struct DecodedKey {
-  enum class Kind { Key, Break };
+  enum class Kind { Key, Break, Stop };  // Stop: Ctrl-Z, job control
   Kind kind = Kind::Key;
   KeyStroke key{};
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;

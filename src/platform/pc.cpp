@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/dos.h"
+#include "platform/error_place.h"
 #include "platform/state.h"
 
 extern char** environ;
@@ -34,22 +35,6 @@ std::string AbsoluteDirectory(const std::string& dir) {
   char buf[PATH_MAX];
   if (::realpath(dir.c_str(), buf)) return buf;
   return dir;
-}
-
-// The place of a failing check: a 16-bit checksum of its source file's name
-// (a module number) and its line. tools/where-error turns it back into a file
-// and a line.
-std::uint16_t ModuleNumber(const char* file) {
-  std::string_view path = file;
-  std::size_t slash = path.find_last_of('/');
-  if (slash != std::string_view::npos) path.remove_prefix(slash + 1);
-  std::uint16_t crc = 0xFFFF;  // CRC-16/CCITT-FALSE
-  for (char ch : path) {
-    crc ^= static_cast<std::uint16_t>(static_cast<std::uint8_t>(ch) << 8);
-    for (int i = 0; i < 8; ++i)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
 }
 
 }  // namespace

@@ -50,6 +50,23 @@ constexpr char32_t kLookAlikes[11] = {
     U'\u25EF',  // 170 marker frame 4: a large ring
 };
 
+// The same from the Linux console's default font, whose few characters
+// beyond code page 437 hold no dotless i, small square or rings: a stroke,
+// the solid square, and a dot that grows into a ring.
+constexpr char32_t kConsoleLookAlikes[11] = {
+    U'\u250C',  // 160 upper left corner
+    U'\u2510',  // 161 upper right corner
+    U'\u2518',  // 162 lower right corner
+    U'\u2514',  // 163 lower left corner
+    U'\u2310',  // 164 small upper left corner
+    U'|',       // 165 short upright stroke
+    U'\u25A0',  // 166 small mark
+    U'\u00B7',  // 167 marker frame 1: the centre dot
+    U'\u2219',  // 168 marker frame 2: a larger dot
+    U'\u2022',  // 169 marker frame 3: a bullet
+    U'\u25CB',  // 170 marker frame 4: a ring
+};
+
 }  // namespace
 
 const std::array<std::uint32_t, 16> kVgaPalette = {
@@ -109,16 +126,17 @@ CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth) {
   return c;
 }
 
-char32_t GlyphFor(std::uint8_t code, bool standard_glyph) {
-  if (!standard_glyph && code >= 160 && code <= 170) return kLookAlikes[code - 160];
+char32_t GlyphFor(std::uint8_t code, bool standard_glyph, GlyphSet set) {
+  if (!standard_glyph && code >= 160 && code <= 170)
+    return set == GlyphSet::kLinuxConsole ? kConsoleLookAlikes[code - 160] : kLookAlikes[code - 160];
   return Cp437ToUnicode(code);
 }
 
-void BuildFrame(const ScreenView& view, Frame& frame) {
+void BuildFrame(const ScreenView& view, Frame& frame, GlyphSet set) {
   for (int i = 0; i < kColumns * kRows; ++i) {
     std::uint8_t code = view.cells[2 * i];
     bool standard = view.standard_glyph == nullptr || (*view.standard_glyph)[code];
-    frame[i] = Cell{GlyphFor(code, standard), view.cells[2 * i + 1]};
+    frame[i] = Cell{GlyphFor(code, standard, set), view.cells[2 * i + 1]};
   }
 }
 

@@ -44,10 +44,16 @@ CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth);
 // The number of colour pairs ColorsFor uses at this depth (pairs 0 to n-1).
 int PairCount(ColorDepth depth);
 
+// Which characters the terminal can draw: any Unicode character one column
+// wide, or only those of the Linux console's default font (code page 437 and
+// a few more, as its Unicode table lists them).
+enum class GlyphSet { kUnicode, kLinuxConsole };
+
 // The glyph a cell's character shows. While the loaded font draws a code
 // with a glyph of its own, codes 160-170 show look-alikes of the program's
-// custom shapes; every other code shows its code page 437 character.
-char32_t GlyphFor(std::uint8_t code, bool standard_glyph);
+// custom shapes, chosen from what the glyph set holds; every other code shows
+// its code page 437 character.
+char32_t GlyphFor(std::uint8_t code, bool standard_glyph, GlyphSet set = GlyphSet::kUnicode);
 
 // One cell as the terminal shows it.
 struct Cell {
@@ -59,7 +65,7 @@ struct Cell {
 using Frame = std::array<Cell, kColumns * kRows>;
 
 // The cells of the screen as they are to be shown.
-void BuildFrame(const ScreenView& view, Frame& frame);
+void BuildFrame(const ScreenView& view, Frame& frame, GlyphSet set = GlyphSet::kUnicode);
 
 // A stretch of changed cells on one row.
 struct Run {

@@ -33,6 +33,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal/render.h"
+#include "platform/terminal/terminal_type.h"
 
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>
@@ -65,6 +66,7 @@ struct EmergencyRestore {
   char reset[512] = {};
   std::size_t reset_length = 0;
   int winch_pipe = -1;  // write end
+  volatile std::sig_atomic_t stop_signal = 0;  // a SIGTSTP came from outside
 };
 
 EmergencyRestore g_emergency;
@@ -93,6 +95,31 @@ extern "C" void OnWindowChange(int) {
     (void)ignored;
   }
   errno = saved_errno;
+}
+
+// SIGTSTP sent from outside (`kill -TSTP`) stops the job like Ctrl-Z: at
+// the program's next wait, with the terminal handed back first.
+extern "C" void OnStopSignal(int) {
+  int saved_errno = errno;
+  g_emergency.stop_signal = 1;
+  if (g_emergency.winch_pipe >= 0) {
+    char b = 1;
+    ssize_t ignored = ::write(g_emergency.winch_pipe, &b, 1);
+    (void)ignored;
+  }
+  errno = saved_errno;
+}
+
+// Installs OnStopSignal unless SIGTSTP is ignored (a caller without job
+// control), keeping the old action in `old`.
+void InstallStopHandler(struct sigaction& old) {
+  ::sigaction(SIGTSTP, nullptr, &old);
+  if (old.sa_handler == SIG_IGN) return;
+  struct sigaction tstp {};
+  tstp.sa_handler = OnStopSignal;
+  sigemptyset(&tstp.sa_mask);
+  tstp.sa_flags = SA_RESTART;
+  ::sigaction(SIGTSTP, &tstp, nullptr);
 }
 
 // Appends a terminfo string capability to the reset bytes, if the terminal has it.
@@ -131,6 +158,13 @@ struct TerminalHost::Impl {
   bool active = false;  // the terminal is in the program's modes
   bool hung_up = false;  // the terminal went away: no input will come
   bool modes_saved = false;  // saved_termios holds the terminal's modes at start
+  struct sigaction old_tstp {};
+  bool job_control = false;  // SIGTSTP was not ignored at start: Ctrl-Z stops the job
+  bool stop_requested = false;  // Ctrl-Z or SIGTSTP came; the job stops at the next wait
+  int stops_held = 0;  // inside work that must not stop (a file may be being rewritten)
+
+  terminal::GlyphSet glyphs = terminal::GlyphSet::kUnicode;
+  int escape_delay_ms = terminal::kDefaultEscapeDelayMs;
 
   terminal::ColorDepth depth = terminal::ColorDepth::kNone;
   bool pair_ready[128] = {};
@@ -165,6 +199,10 @@ struct TerminalHost::Impl {
 
   void Setup();
   void Restore();
+
+  void StopIfAsked();
+  void HandTerminalBack();
+  void TakeTerminalAgain();
 
   void UpdateSize();
   void Redraw();
@@ -201,6 +239,14 @@ void TerminalHost::Impl::Setup() {
   const char* term = std::getenv("TERM");
   if (term == nullptr || *term == '\0')
     throw std::runtime_error("the terminal type is not set (TERM)");
+  // A terminal that cannot place the cursor would show the screen as a
+  // stream of characters: it is refused before anything is set.
+  if (!terminal::CanAddressCursor(term, fd))
+    throw std::runtime_error(std::string("the terminal type \"") + term +
+                             "\" cannot place the cursor; run varnek in a terminal such as xterm, "
+                             "tmux or the Linux console");
+  glyphs = terminal::GlyphSetFor(term);
+  escape_delay_ms = terminal::EscapeDelayMs(std::getenv("ESCDELAY"));
 
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
@@ -234,6 +280,8 @@ void TerminalHost::Impl::Setup() {
   sigemptyset(&winch.sa_mask);
   winch.sa_flags = SA_RESTART;
   ::sigaction(SIGWINCH, &winch, &old_winch);
+  InstallStopHandler(old_tstp);
+  job_control = old_tstp.sa_handler != SIG_IGN;
   handlers_installed = true;
 
   use_tioctl(TRUE);  // the window's size wins over LINES and COLUMNS
@@ -317,6 +365,7 @@ void TerminalHost::Impl::Restore() {
     active = false;
   }
   if (handlers_installed) {
+    ::sigaction(SIGTSTP, &old_tstp, nullptr);
     ::sigaction(SIGWINCH, &old_winch, nullptr);
     for (int i = kSignalCount - 1; i >= 0; --i) ::sigaction(kRestoreSignals[i], &old_actions[i], nullptr);
     handlers_installed = false;
@@ -335,6 +384,56 @@ void TerminalHost::Impl::Restore() {
     if (*p >= 0) ::close(*p);
     *p = -1;
   }
+}
+
+// ---- Job control ----------------------------------------------------------
+//
+// Ctrl-Z (or SIGTSTP) stops the job as it stops other full-screen programs,
+// but only where the program waits for the SysOp: never during work that
+// shows progress or polls the clock, so that a file rewrite in progress
+// completes first.
+
+void TerminalHost::Impl::StopIfAsked() {
+  if (!stop_requested || stops_held > 0) return;
+  stop_requested = false;
+  if (!active || hung_up || !job_control) return;
+  HandTerminalBack();
+  ::kill(0, SIGTSTP);  // the whole job stops, as by the terminal's own Ctrl-Z
+  TakeTerminalAgain();
+}
+
+// The terminal as the shell had it before the program started: the normal
+// screen, a visible cursor, the saved modes.
+void TerminalHost::Impl::HandTerminalBack() {
+  g_emergency.armed = 0;
+  curs_set(1);
+  if (!has_alternate_screen) {
+    wattrset(stdscr, A_NORMAL);
+    erase();
+    wrefresh(stdscr);
+  }
+  endwin();
+  ::tcsetattr(fd, TCSADRAIN, &saved_termios);
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  ::sigaction(SIGTSTP, &stop, nullptr);
+}
+
+// Back in the foreground (`fg`): the shell's modes are kept anew for the
+// end, the program's set again, and the whole screen drawn at the size the
+// window has now.
+void TerminalHost::Impl::TakeTerminalAgain() {
+  struct sigaction ignored {};
+  InstallStopHandler(ignored);
+  if (::tcgetattr(fd, &saved_termios) == 0) {
+    g_emergency.saved = saved_termios;
+    def_shell_mode();
+  }
+  reset_prog_mode();
+  g_emergency.armed = 1;
+  UpdateSize();
+  Redraw();
 }
 
 // ---- Output ---------------------------------------------------------------
@@ -423,7 +522,7 @@ void TerminalHost::Impl::Redraw() {
 
 int TerminalHost::Impl::SequenceWaitMs() const {
   if (!decoder.Pending()) return -1;
-  std::int64_t left = KeyDecoder::kSequenceTimeoutMs - ElapsedMs(last_byte);
+  std::int64_t left = escape_delay_ms - ElapsedMs(last_byte);
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
@@ -437,6 +536,8 @@ void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
     const DecodedKey& k = decoded[taken];
     if (k.kind == DecodedKey::Kind::Break) {
       keyboard.RequestBreak();
+    } else if (k.kind == DecodedKey::Kind::Stop) {
+      stop_requested = true;
     } else if (keyboard.Full()) {
       break;
     } else {
@@ -448,7 +549,7 @@ void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
 }
 
 void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
-  if (decoder.Pending() && ElapsedMs(last_byte) >= KeyDecoder::kSequenceTimeoutMs) {
+  if (decoder.Pending() && ElapsedMs(last_byte) >= escape_delay_ms) {
     decoder.Timeout(decoded);
     Deliver(keyboard);
   }
@@ -485,6 +586,10 @@ void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
       char drain[64];
       while (::read(winch_read, drain, sizeof drain) > 0) {
       }
+      if (g_emergency.stop_signal) {
+        g_emergency.stop_signal = 0;
+        stop_requested = true;
+      }
       UpdateSize();
       Redraw();
     }
@@ -509,7 +614,7 @@ void TerminalHost::Present(const ScreenView& screen) {
   t.last_present = Clock::now();
   t.presented_once = true;
   if (!t.active) return;
-  terminal::BuildFrame(screen, t.current);
+  terminal::BuildFrame(screen, t.current, t.glyphs);
   t.have_current = true;
   t.cursor_column = screen.cursor_column;
   t.cursor_row = screen.cursor_row;
@@ -523,14 +628,20 @@ void TerminalHost::Changed(const ScreenView& screen, Keyboard& keyboard) {
   Impl& t = *impl_;
   if (t.presented_once && ElapsedMs(t.last_present) < kFrameMs) return;
   Present(screen);
+  ++t.stops_held;  // work goes on: no stop here
   Poll(keyboard);
+  --t.stops_held;
 }
 
-void TerminalHost::Poll(Keyboard& keyboard) { impl_->Pump(0, keyboard); }
+void TerminalHost::Poll(Keyboard& keyboard) {
+  impl_->Pump(0, keyboard);
+  impl_->StopIfAsked();
+}
 
 void TerminalHost::WaitForInput(Keyboard& keyboard) {
   Impl& t = *impl_;
   while (keyboard.Empty() && !keyboard.BreakRequested()) {
+    t.StopIfAsked();
     if (!t.active || t.hung_up) {
       keyboard.RequestBreak();  // nothing to wait for
       return;
@@ -545,6 +656,7 @@ void TerminalHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   for (;;) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) break;
+    t.StopIfAsked();
     int wait = static_cast<int>(left);
     int sequence = t.SequenceWaitMs();
     if (sequence >= 0 && sequence < wait) wait = sequence;
@@ -567,7 +679,11 @@ std::uint32_t TerminalHost::MillisSinceMidnight() {
   return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
 }
 
-void TerminalHost::Spin(Keyboard& keyboard) { Sleep(1, keyboard); }
+void TerminalHost::Spin(Keyboard& keyboard) {
+  ++impl_->stops_held;  // a loop that polls the clock may be amid a file's rewrite
+  Sleep(1, keyboard);
+  --impl_->stops_held;
+}
 
 void TerminalHost::Beep() {
   if (impl_->active) beep();
@@ -577,7 +693,7 @@ void TerminalHost::Finish(const ScreenView& screen) {
   Impl& t = *impl_;
   if (!t.active) return;
   terminal::Frame last{};
-  terminal::BuildFrame(screen, last);
+  terminal::BuildFrame(screen, last, t.glyphs);
   t.Restore();
   // What the program left on its screen stays readable in the terminal.
   WriteAll(t.fd, terminal::ScreenText(last));

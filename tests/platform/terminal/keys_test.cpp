@@ -16,6 +16,7 @@ DecodedKey K(int ascii, int scan) {
 }
 DecodedKey X(int scan) { return K(0, scan); }
 const DecodedKey kBreak{DecodedKey::Kind::Break, {}};
+const DecodedKey kStop{DecodedKey::Kind::Stop, {}};
 
 std::string Show(const std::string& bytes) {
   std::ostringstream s;
@@ -31,6 +32,7 @@ std::string Show(const std::vector<DecodedKey>& keys) {
   std::ostringstream s;
   for (const DecodedKey& k : keys) {
     if (k.kind == DecodedKey::Kind::Break) s << "Break ";
+    else if (k.kind == DecodedKey::Kind::Stop) s << "Stop ";
     else s << int(k.key.ascii) << '/' << int(k.key.scan) << ' ';
   }
   return s.str();
@@ -66,7 +68,7 @@ TEST(KeyDecoderTest, SingleBytesAreThePcKeysWithTheirScanCodes) {
       {"\x01", {K(1, 0x1E)}},   // Ctrl-A
       {"\x04", {K(4, 0x20)}},   // Ctrl-D
       {"\x11", {K(17, 0x10)}},  // Ctrl-Q
-      {"\x1a", {K(26, 0x2C)}},  // Ctrl-Z
+      {"\x1a", {kStop}},       // Ctrl-Z stops the job: no key
       {"\x03", {kBreak}},       // Ctrl-C is Ctrl-Break
       {"ab\r", {K('a', 0x1E), K('b', 0x30), K(13, 0x1C)}},
   });
