@@ -262,7 +262,17 @@ std::uint16_t Replace(PcState& s, std::string_view source, std::string_view targ
   if (b.error) return b.error;
   if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
   if (!b.exists) {
-    if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
+    std::string staged;
+    if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) {
+      if (errno != EXDEV) return DosErrorFromErrno(errno);
+      if (std::uint16_t e = StageBeside(a.host_path, b.host_path, staged)) return e;
+      if (::rename(staged.c_str(), b.host_path.c_str()) != 0) {
+        const int err = errno;
+        ::unlink(staged.c_str());
+        return DosErrorFromErrno(err);
+      }
+      ::unlink(a.host_path.c_str());
+    }
     return SyncDirectory(DirectoryOf(b.host_path));
   }
   std::string real;

@@ -23,6 +23,17 @@ void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
   pc.FreeMem(node, sizeof(NameNode));
 }
 
+// No RECORDS.DAT is left once its last record is gone, unless another
+// program has appended one since: that record is its, not ours to erase.
+void EraseIfEmpty(platform::Pc& pc) {
+  platform::File emptied;
+  pc.Assign(emptied, kRecordFile);
+  pc.Reset(emptied, 1);
+  const bool empty = pc.FileSize(emptied) == 0;
+  pc.Close(emptied);
+  if (empty) pc.Erase(emptied);
+}
+
 }  // namespace
 
 void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
@@ -50,11 +61,7 @@ void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
   pc.GotoXY(58, 15);
   pc.Write("             ");
   list.Count = records;
-  if (list.Count == 0) {
-    platform::File emptied;
-    pc.Assign(emptied, kRecordFile);
-    pc.Erase(emptied);
-  }
+  if (list.Count == 0) EraseIfEmpty(pc);
 
   UnlinkNode(pc, list, current);
   // Records that another program appended since the list was made get their
