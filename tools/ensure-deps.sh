@@ -15,6 +15,7 @@ ls /usr/lib/*/cmake/benchmark/benchmarkConfig.cmake >/dev/null 2>&1 || [ -e /usr
   need+=(libbenchmark-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 have_cmd tmux || need+=(tmux)
+have_cmd jq || need+=(jq)  # the export's end-to-end test reads its JSON with it
 [ -e /usr/share/terminfo/t/tmux-256color ] || need+=(ncurses-term)  # terminal types such as tmux-256color
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
