@@ -43,6 +43,14 @@ std::string_view TextOf(const UserRecord& user, UserField field) {
   return {};
 }
 
+// The answers of a form up to its last one that is not empty: most forms
+// end in a run of empty answers, which goes out in one piece.
+int AnswersUpToTheLastGiven(const std::array<platform::String, kAnswersPerForm>& answers) {
+  int given = kAnswersPerForm;
+  while (given > 0 && answers[static_cast<std::size_t>(given - 1)].length == 0) --given;
+  return given;
+}
+
 // The digits of the forms that count as completed, ascending, with
 // `separator` between them.
 void AppendCompletedForms(std::string& out, const FormRecord& record, char separator) {
@@ -112,10 +120,13 @@ void AppendCsvRecord(std::string& out, const ExportLayout& layout, const Cp437Te
       CsvText(out, text, TrimPadding(TextOf(*user, kUserColumns[i].field)), scratch);
   }
   for (int form = 1; form <= layout.forms; ++form) {
-    for (const platform::String& answer : record.Answers[static_cast<std::size_t>(form - 1)]) {
+    const auto& answers = record.Answers[static_cast<std::size_t>(form - 1)];
+    const int given = AnswersUpToTheLastGiven(answers);
+    for (int a = 0; a < given; ++a) {
       out += ',';
-      CsvText(out, text, answer.view(), scratch);
+      CsvText(out, text, answers[static_cast<std::size_t>(a)].view(), scratch);
     }
+    out.append(static_cast<std::size_t>(kAnswersPerForm - given), ',');
   }
   out += "\r\n";
 }
@@ -149,11 +160,15 @@ void AppendJsonRecord(std::string& out, const ExportLayout& layout, const Cp437T
   out += ",\"answers\":{";
   std::size_t name = 0;
   for (int form = 1; form <= layout.forms; ++form) {
-    for (const platform::String& answer : record.Answers[static_cast<std::size_t>(form - 1)]) {
+    const auto& answers = record.Answers[static_cast<std::size_t>(form - 1)];
+    const int given = AnswersUpToTheLastGiven(answers);
+    for (int a = 0; a < given; ++a, ++name) {
       if (name > 0) out += ',';
-      out += layout.answer_keys[name++];
-      JsonText(out, text, answer.view(), scratch);
+      out += layout.answer_keys[name];
+      JsonText(out, text, answers[static_cast<std::size_t>(a)].view(), scratch);
     }
+    if (given < kAnswersPerForm) out += layout.empty_answers[name];
+    name = static_cast<std::size_t>(form) * kAnswersPerForm;
   }
   out += "}}\n";
 }
@@ -171,6 +186,16 @@ ExportLayout MakeLayout(ExportFormat format, bool with_passwords, int forms, std
     AppendJsonString(key, name);
     key += ':';
     layout.answer_keys.push_back(std::move(key));
+  }
+  // From the back of each form: the empty answers from each one to the form's end.
+  layout.empty_answers.resize(layout.answer_keys.size());
+  for (std::size_t form = 0; form < static_cast<std::size_t>(forms); ++form) {
+    std::string tail;
+    for (std::size_t a = kAnswersPerForm; a-- > 0;) {
+      const std::size_t column = form * kAnswersPerForm + a;
+      tail.insert(0, (column > 0 ? "," : "") + layout.answer_keys[column] + "\"\"");
+      layout.empty_answers[column] = tail;
+    }
   }
   return layout;
 }

@@ -20,6 +20,9 @@ struct ExportLayout {
   int forms = 0;                          // configured forms: 30 answers each
   std::vector<std::string> answer_names;  // UTF-8, 30 per configured form
   std::vector<std::string> answer_keys;   // JSON: each name quoted, then ":"
+  // JSON: the answers from each one to the end of its form, all empty, each
+  // with the comma before it.
+  std::vector<std::string> empty_answers;
 };
 
 ExportLayout MakeLayout(ExportFormat format, bool with_passwords, int forms, std::vector<std::string> answer_names);
