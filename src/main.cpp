@@ -5,8 +5,10 @@
 #include <string_view>
 #include <vector>
 
+#include "export/export.h"
 #include "frame/program.h"
 #include "options/options.h"
+#include "platform/batch/batch_host.h"
 #include "platform/pc.h"
 #include "platform/run_directory.h"
 #include "platform/terminal/terminal_host.h"
@@ -45,6 +47,11 @@ int RunProgram(const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "export") {
+    platform::BatchHost host;  // no terminal: standard output and error
+    const std::vector<std::string_view> export_args(argv + 2, argv + argc);
+    return varnek::RunExportCommand(host, host.Options(), export_args);
+  }
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   varnek::Invocation call = varnek::ParseArguments(args);
   if (call.action != varnek::Invocation::Action::kRun) return Answer(varnek::ReplyTo(call));

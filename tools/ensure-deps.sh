@@ -35,6 +35,7 @@ case "$kind" in
     have_cmd python3 || need+=(python3)           # tools/where-error, end-to-end helpers
     have_cmd groff || need+=(groff-base)          # the manual page's check
     have_cmd man || need+=(man-db)
+    have_cmd jq || need+=(jq)                     # the export's end-to-end test reads its JSON
     have_cmd dpkg-shlibdeps || need+=(dpkg-dev)   # the package's dependencies
     ;;
   package)

@@ -31,7 +31,8 @@ bool ReadFlagLine(platform::Pc& pc, platform::TextFile& file) {
 
 }  // namespace
 
-void ReadFormSetConfig(Program& program, const platform::String& path, FormSetConfig& config) {
+int ReadFormSetLines(Program& program, const platform::String& path, FormSetConfig& config,
+                     const std::function<bool(int form, const FormEntry& entry)>& go_on) {
   platform::Pc& pc = program.pc;
   platform::TextFile file;
   fileshare::AssignShared(program.dos, file, path.view());
@@ -46,21 +47,32 @@ void ReadFormSetConfig(Program& program, const platform::String& path, FormSetCo
   config.NumberValue = ReadNumberLine(pc, file);
   ReadTextLine(pc, file, config.TextValue);
 
-  for (int i = 1; i <= config.FormCount; ++i) {
+  int stopped = 0;
+  for (int i = 1; i <= config.FormCount && stopped == 0; ++i) {
     FormEntry& entry = config.Forms[static_cast<std::size_t>(i - 1)];
     ReadTextLine(pc, file, entry.TemplatePath);
     ReadTextLine(pc, file, entry.EntryText);
     entry.EntryFlag = ReadFlagLine(pc, file);
-    if (!FileExists(pc, entry.TemplatePath.view())) {
-      pc.Close(file);
-      pc.ClrScr();
-      pc.Write("Maravind number ");
-      pc.Write(static_cast<std::int32_t>(i));
-      pc.WriteLn(" not found!");
-      pc.Halt(0);
-    }
+    if (!go_on(i, entry)) stopped = i;
   }
   pc.Close(file);
+  return stopped;
+}
+
+void ReadFormSetConfig(Program& program, const platform::String& path, FormSetConfig& config) {
+  platform::Pc& pc = program.pc;
+  // Each template is tested right after its form's lines: the forms after a
+  // missing one are never read.
+  const int missing = ReadFormSetLines(program, path, config, [&](int, const FormEntry& entry) {
+    return FileExists(pc, entry.TemplatePath.view());
+  });
+  if (missing != 0) {
+    pc.ClrScr();
+    pc.Write("Maravind number ");
+    pc.Write(static_cast<std::int32_t>(missing));
+    pc.WriteLn(" not found!");
+    pc.Halt(0);
+  }
 }
 
 }  // namespace varnek

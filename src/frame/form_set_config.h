@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 
 #include "platform/types.h"
 
@@ -35,5 +36,12 @@ struct FormSetConfig {
 // with "Maravind number <i> not found!" when form i's template does not
 // exist; a line 2 or 6 that is not a number stops it with run-time error 106.
 void ReadFormSetConfig(Program& program, const platform::String& path, FormSetConfig& config);
+
+// Reads the lines of the configuration at path into config, without looking
+// at the templates: after form i's three lines, `go_on(i, entry)` decides
+// whether the next form is read. Returns the form at which it stopped, or 0
+// when it read every form. The file is closed either way.
+int ReadFormSetLines(Program& program, const platform::String& path, FormSetConfig& config,
+                     const std::function<bool(int form, const FormEntry& entry)>& go_on);
 
 }  // namespace varnek

@@ -98,6 +98,7 @@ bool FindErrorPlace(std::string_view place, const std::vector<std::string_view>&
 std::string UsageText() {
   return "Usage: varnek [DIR]\n"
          "       varnek --where SSSS:OOOO\n"
+         "       varnek export [--format csv|json] [--with-passwords] [--raw-names] [DIR]\n"
          "Browse and edit the Maravind questionnaire records of a PCBoard BBS.\n"
          "\n"
          "Varnek works in DIR, the directory that holds RECORDS.DAT (by default the\n"
@@ -109,6 +110,9 @@ std::string UsageText() {
          "      --where SSSS:OOOO  name the source file and line of the place in a\n"
          "                         run-time error report (\"Runtime error 100 at\n"
          "                         SSSS:OOOO.\") and exit\n"
+         "\n"
+         "varnek export writes the answers of RECORDS.DAT to standard output as CSV\n"
+         "or JSON Lines, with no terminal (varnek export --help).\n"
          "\n"
          "The keys, the files and the environment: man varnek\n";
 }

@@ -258,6 +258,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
+  if (h->stream) return StreamRead(*h, buffer, count, got);
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->device != Device::None) return 0;  // devices have nothing to read
   auto* p = static_cast<char*>(buffer);
@@ -291,6 +292,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   if (std::uint16_t f = TakeFault(s, 0x40)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
+  if (h->stream) return StreamWrite(*h, buffer, count, written);
   if (h->device == Device::Con) {
     s.con.Write(s, static_cast<const std::uint8_t*>(buffer), count);
     written = count;

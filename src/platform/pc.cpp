@@ -47,6 +47,13 @@ Pc::Pc(Host& host, RunOptions options) : state_(std::make_unique<PcState>(*this,
     s.handles[i].used = true;
     s.handles[i].device = i < 3 ? Device::Con : Device::Nul;
   }
+  if (s.options.standard_handles) {
+    for (int i = 0; i < 3; ++i) {
+      s.handles[i].device = Device::None;
+      s.handles[i].fd = (*s.options.standard_handles)[static_cast<std::size_t>(i)];
+      s.handles[i].stream = true;
+    }
+  }
   for (int i = 0; i < kVideoBytes; i += 2) {
     s.vram[i] = ' ';
     s.vram[i + 1] = 0x07;

@@ -90,6 +90,9 @@ struct RunOptions {
   std::uint8_t dos_major = 5;
   std::uint8_t dos_minor = 0;
   std::size_t heap_limit = static_cast<std::size_t>(-1);  // bytes
+  // The host's descriptors that DOS's standard handles 0, 1 and 2 lead to,
+  // as when DOS has redirected them; when absent, they are the console.
+  std::optional<std::array<int, 3>> standard_handles;
 };
 
 // Thrown by Halt; unwinds to Pc::Run, which returns the exit code.

@@ -24,6 +24,9 @@ struct OpenHandle {
   Device device = Device::None;
   std::string host_path;
   bool writable = true;       // opened with write access
+  // A standard handle on one of the host's streams (a pipe, a terminal, a
+  // file): read and written in order, never at a position.
+  bool stream = false;
   std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
   // Reads that step through the file by a fixed stride (a record's first
   // bytes, record after record) get the pages ahead of them asked for early.
@@ -93,6 +96,11 @@ void AssignCrt(PcState& s, TextFile& t);
 // Text files (text.cpp): a closed text record with its open routine, and the default driver.
 void BindTextFile(PcState& s, TextFile& t, TextRoutine open);
 void AssignDefaultDriver(PcState& s, TextFile& t);
+
+// Standard handles on the host's streams (streams.cpp); each returns 0 or a
+// DOS error code. A full disk takes fewer bytes than asked, without an error.
+std::uint16_t StreamRead(OpenHandle& h, void* buffer, std::uint16_t count, std::uint16_t& got);
+std::uint16_t StreamWrite(OpenHandle& h, const void* buffer, std::uint16_t count, std::uint16_t& written);
 
 // Video BIOS (bios.cpp).
 void VideoSetMode(PcState& s, std::uint8_t mode);

@@ -242,4 +242,39 @@ TEST(FormSetConfig, ReadThroughTheSharedDriver) {
   EXPECT_EQ(config.NumberValue, 5);
 }
 
+// The lines alone, for a reader that judges the templates itself: every form
+// is read whether its template exists or not, and reading stops where the
+// judge says so.
+TEST(FormSetConfig, LinesAloneLeaveTheTemplatesToTheCaller) {
+  TempDir dir;
+  dir.Write("MARAVIND.CFG", Lines({"head", "3", "Y", "N", "N", "5", "text", "GONE1.TPL", "one", "Y", "GONE2.TPL",
+                                   "two", "N", "GONE3.TPL", "three", "Y"}));
+  struct Case {
+    int stop_at;  // 0: never
+    int returned;
+    std::vector<int> asked;
+  };
+  const Case cases[] = {{0, 0, {1, 2, 3}}, {2, 2, {1, 2}}};
+  for (const Case& c : cases) {
+    FormSetConfig config;
+    std::vector<int> asked;
+    int returned = -1;
+    RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
+      varnek::Program program(pc);
+      returned = varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
+        asked.push_back(form);
+        return form != c.stop_at;
+      });
+      // The file was closed either way: it can be read again at once.
+      EXPECT_EQ(varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [](int, const FormEntry&) { return true; }), 0);
+    });
+    EXPECT_EQ(run.exit_code, 0) << "stop at " << c.stop_at;
+    EXPECT_EQ(run.Row(1), "") << "nothing on the screen";
+    EXPECT_EQ(returned, c.returned) << "stop at " << c.stop_at;
+    EXPECT_EQ(asked, c.asked) << "stop at " << c.stop_at;
+    EXPECT_EQ(config.FormCount, 3);
+    EXPECT_EQ(config.Forms[1].EntryText.str(), "two");
+  }
+}
+
 }  // namespace
