@@ -132,6 +132,7 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
 // the end then finds little left to do.
 void StartWriteback(OpenHandle& h) {
   constexpr std::int64_t kWritebackStep = 8 << 20;
+  if (!h.writable) return;  // a handle opened to read has nothing to write out
   if (h.position < h.writeback_from || h.position - h.writeback_from < kWritebackStep) return;
   ::sync_file_range(h.fd, h.writeback_from, h.position - h.writeback_from, SYNC_FILE_RANGE_WRITE);
   h.writeback_from = h.position;
