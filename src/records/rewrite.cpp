@@ -53,12 +53,7 @@ std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, Fil
 
 // Bytes past the last whole record: a record being appended, or a torn tail.
 bool PartRecordAtEnd(platform::Pc& pc, File& source) {
-  const std::uint16_t size = source.record_size;
-  const std::int32_t records = pc.FileSize(source);
-  source.record_size = 1;
-  const std::int32_t bytes = pc.FileSize(source);
-  source.record_size = size;
-  return bytes != records * size;
+  return pc.Stamp(source).size % source.record_size != 0;
 }
 
 // Whether the copy still holds what the file's first `records` records make
