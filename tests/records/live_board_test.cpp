@@ -46,6 +46,7 @@ class OtherProgram : public platform::ScriptedHost {
   using ScriptedHost::ScriptedHost;
   std::function<void(const std::string& percent)> at_percent;
   std::function<void()> at_wait;
+  bool real_time = false;  // waits take their time, for a race with a real process
 
   void Changed(const platform::ScreenView& screen, platform::Keyboard& keyboard) override {
     std::string percent;
@@ -57,6 +58,7 @@ class OtherProgram : public platform::ScriptedHost {
   }
   void Sleep(std::uint32_t ms, platform::Keyboard& keyboard) override {
     if (at_wait) at_wait();
+    if (real_time) ::usleep(ms * 1000);
     ScriptedHost::Sleep(ms, keyboard);
   }
 
@@ -283,6 +285,7 @@ TEST(LiveBoard, ARecordAppendedByAnotherProcessDuringALongDeletionIsKept) {
   char go;
   ASSERT_EQ(::read(ready[0], &go, 1), 1);
   OtherProgram host;
+  host.real_time = true;
   Outcome outcome = Delete(dir, host, 1000, 150);
   ASSERT_EQ(::write(stop[1], &go, 1), 1);
   int last = 0;
