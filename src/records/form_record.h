@@ -53,6 +53,9 @@ struct NameList {
 // is put back to normal, a message is written and the program ends.
 void LoadNameList(platform::Pc& pc, NameList& list);
 
+// Gives every node of the list back to the heap; the list is then empty.
+void FreeNameList(platform::Pc& pc, NameList& list);
+
 // Reads record `number` (from 1) of RECORDS.DAT.
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record);
 

@@ -62,6 +62,7 @@ Browsed Browse(const TempDir& dir, int count, BrowserState start, std::vector<Sc
   b.state = start;
   b.exit_code = run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, count);
+    testing::ListKeeper keep(pc, list);
     b.result = BrowseList(pc, b.state, list, &b.pages);
   });
   b.keys_left = run.host.KeysLeft();
@@ -147,6 +148,7 @@ TEST(BrowseList, ShowsTheListScreenAndThePage) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 3);
+    testing::ListKeeper keep(pc, list);
     list.Head->Next->Level = 255;
     BrowseList(pc, state, list);
   }), 0);
@@ -175,6 +177,7 @@ TEST(BrowseList, RecordNumbersFrom1000WidenTheirLine) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 1002);
+    testing::ListKeeper keep(pc, list);
     BrowseList(pc, state, list);
   }), 0);
   EXPECT_EQ(CellText(run.cells(), 4, 1, 50), Line(1001, 1001 % 256));
@@ -189,6 +192,7 @@ TEST(BrowseList, MovingBlanksTheMarkerOfThePreviousLine) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 5);
+    testing::ListKeeper keep(pc, list);
     BrowseList(pc, state, list);
   }), 0);
   for (int row : {4, 5}) {
@@ -206,6 +210,7 @@ TEST(BrowseList, ComesBackOnTheSamePageAndRecord) {
   std::int16_t first = -1, second = -1;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 45);
+    testing::ListKeeper keep(pc, list);
     first = BrowseList(pc, state, list);
     pc.ClrScr();
     second = BrowseList(pc, state, list);
@@ -248,6 +253,7 @@ TEST_P(BrowseDelete, DeletesTheCurrentRecord) {
   Browsed b;
   b.state = start;
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, c.count);
     b.result = BrowseList(pc, b.state, list, &b.pages);
@@ -317,6 +323,7 @@ TEST_P(Marker, PulsesEveryEightyMilliseconds) {
   BrowserState state;
   EXPECT_EQ(pc.Run([&](platform::Pc& p) {
     NameList list = testing::MakeList(p, 3);
+    testing::ListKeeper keep(p, list);
     BrowseList(p, state, list);
   }), 0);
   EXPECT_EQ(host.frames, c.frames);

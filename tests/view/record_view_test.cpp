@@ -69,7 +69,6 @@ Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> 
     for (int i = 0; i < 3; ++i)
       program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
     program.form_set.FormCount = 3;
-    ListKeeper keeper(pc, program.names);
     varnek::LoadNameList(pc, program.names);
     program.SelectedRecord = selected;
     int pages = 0;
