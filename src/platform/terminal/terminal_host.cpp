@@ -33,6 +33,7 @@
 
 #include "platform/keys.h"
 #include "platform/terminal/render.h"
+#include "platform/type_ahead.h"
 
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>
@@ -141,10 +142,12 @@ struct TerminalHost::Impl {
   bool too_small = false;
 
   KeyDecoder decoder;
+  TypeAhead type_ahead;
+  Clock::time_point last_lost_beep{};
   Clock::time_point last_byte{};
   Clock::time_point last_present{};
   bool presented_once = false;
-  std::vector<DecodedKey> decoded;
+  std::vector<DecodedKey> decoded;  // the keys of the read at hand
 
   terminal::Frame current{};  // the screen as last given
   bool have_current = false;
@@ -347,6 +350,9 @@ void TerminalHost::Impl::UpdateSize() {
   columns = COLS;
   rows = LINES;
   too_small = columns < kColumns || rows < kRows;
+  // Keys typed before the notice came, not yet given to the program, would
+  // act on a screen that is not shown.
+  if (too_small) type_ahead.Clear();
 }
 
 int TerminalHost::Impl::Pair(const terminal::CellColors& c) {
@@ -427,24 +433,20 @@ int TerminalHost::Impl::SequenceWaitMs() const {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Keys go into the 15-key buffer as it has room. Keys that come faster than
-// the program reads them (a paste) wait here instead of being lost; only a
-// flood beyond kMaxWaitingKeys is dropped.
+// The keys of one read go to the 15-key buffer by the PC's rule (see
+// TypeAhead): a key that finds it full is lost and the bell rings, at most a
+// few times a second while a held key keeps losing repeats. While the size
+// notice hides the screen no key reaches the program; Ctrl-C still does.
 void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
-  constexpr std::size_t kMaxWaitingKeys = 4096;
-  std::size_t taken = 0;
-  for (; taken < decoded.size(); ++taken) {
-    const DecodedKey& k = decoded[taken];
-    if (k.kind == DecodedKey::Kind::Break) {
-      keyboard.RequestBreak();
-    } else if (keyboard.Full()) {
-      break;
-    } else {
-      keyboard.Push(k.key);
-    }
+  constexpr std::int64_t kBellGapMs = 250;
+  if (too_small) {
+    for (const DecodedKey& k : decoded)
+      if (k.kind == DecodedKey::Kind::Break) keyboard.RequestBreak();
+  } else if (type_ahead.Arrive(decoded, keyboard) > 0 && ElapsedMs(last_lost_beep) >= kBellGapMs) {
+    last_lost_beep = Clock::now();
+    beep();
   }
-  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
-  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
+  decoded.clear();
 }
 
 void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
@@ -458,10 +460,7 @@ void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
 // window change, and takes what came.
 void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
   if (!active) return;
-  if (!decoded.empty()) {
-    Deliver(keyboard);
-    if (!keyboard.Empty()) wait_ms = 0;  // waiting keys are input enough
-  }
+  if (!too_small) type_ahead.Deliver(keyboard);
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {winch_read, POLLIN, 0}};
   int nfds = hung_up ? 1 : 2;
   struct pollfd* first = hung_up ? &fds[1] : &fds[0];
@@ -535,6 +534,8 @@ void TerminalHost::WaitForInput(Keyboard& keyboard) {
       keyboard.RequestBreak();  // nothing to wait for
       return;
     }
+    if (!t.too_small) t.type_ahead.Deliver(keyboard);  // pasted keys waiting are input enough
+    if (!keyboard.Empty()) return;
     t.Pump(t.SequenceWaitMs(), keyboard);
   }
 }

@@ -305,6 +305,43 @@ TEST(TerminalHostTest, TooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(child.Report(), "113/16 ");
 }
 
+// Behind the notice no key reaches the program, only Ctrl-C; once the window
+// is large enough the screen comes back as it was and keys count again.
+TEST(TerminalHostTest, KeysBehindTheSizeNoticeAreDropped) {
+  PtyChild child(
+      [] {
+        auto host = TerminalHost::Open();
+        TestScreen screen("THE SCREEN");
+        host->Present(screen.View());
+        Keyboard keyboard;
+        std::string keys;
+        while (!keyboard.BreakRequested()) {
+          host->WaitForInput(keyboard);
+          keys += Describe(keyboard);
+        }
+        host->Finish(screen.View());
+        return keys;
+      },
+      24, 80);
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows")) << child.output();
+  child.Type("\x1b" "dabc\x1b[B\r");  // Alt-D, letters, Down, Enter: all dropped
+  std::this_thread::sleep_for(150ms);
+  std::size_t mark = child.output().size();
+  child.Resize(25, 80);
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN", mark)) << child.output().substr(mark);
+  child.Type("q");
+  std::this_thread::sleep_for(150ms);
+  mark = child.output().size();
+  child.Resize(24, 80);
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows", mark)) << child.output().substr(mark);
+  child.Type("x");
+  std::this_thread::sleep_for(150ms);
+  child.Type("\x03");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "113/16 Break");
+}
+
 TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
   for (int sig : {SIGTERM, SIGSEGV, SIGHUP}) {
     PtyChild child([sig] {
