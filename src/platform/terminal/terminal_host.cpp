@@ -102,6 +102,16 @@ void AppendCapability(const char* name, std::string& out) {
   if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
 }
 
+// xterm and the terminals that take its name.
+bool IsXterm(const char* term) { return std::strncmp(term, "xterm", 5) == 0; }
+
+// xterm sends Alt with a key as one eight-bit character unless it is told to
+// send ESC and the key (its metaSendsEscape mode), as the other terminals do.
+// The mode is asked for while the program runs; the terminal's own setting is
+// saved first and put back at the end.
+constexpr const char* kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kMetaSendsEscapeRestore = "\x1b[?1036r";
+
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -136,6 +146,7 @@ struct TerminalHost::Impl {
   terminal::ColorDepth depth = terminal::ColorDepth::kNone;
   bool pair_ready[128] = {};
   bool has_alternate_screen = false;
+  bool meta_sends_escape = false;  // the mode was asked for and must be put back
 
   int columns = 0;
   int rows = 0;
@@ -254,6 +265,8 @@ void TerminalHost::Impl::Setup() {
   AppendCapability("sgr0", reset);
   AppendCapability("op", reset);
   AppendCapability("cnorm", reset);
+  meta_sends_escape = IsXterm(term);
+  if (meta_sends_escape) reset += kMetaSendsEscapeRestore;
   AppendCapability("rmcup", reset);
   {
     char* rmcup = tigetstr(const_cast<char*>("rmcup"));
@@ -303,11 +316,15 @@ void TerminalHost::Impl::Setup() {
   if (too_small) ShowNotice();
   wnoutrefresh(stdscr);
   doupdate();
+  // After ncurses has written out what it had (each update ends so).
+  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
 }
 
 void TerminalHost::Impl::Restore() {
   if (active) {
     g_emergency.armed = 0;
+    if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
+    meta_sends_escape = false;
     curs_set(1);
     if (!has_alternate_screen) {  // leave a clean screen for the text printed after
       wattrset(stdscr, A_NORMAL);

@@ -342,6 +342,42 @@ TEST(TerminalHostTest, KeysBehindTheSizeNoticeAreDropped) {
   EXPECT_EQ(child.Report(), "113/16 Break");
 }
 
+// xterm is asked to send Alt with a key as ESC and the key (its default
+// sends one eight-bit character), its own setting saved at the start and put
+// back at the end; other terminals are sent nothing of it.
+TEST(TerminalHostTest, XtermSendsAltAsEscapeWhileTheProgramRuns) {
+  for (const char* term : {"xterm-256color", "screen-256color"}) {
+    PtyChild child([term] {
+      ::setenv("TERM", term, 1);
+      auto host = TerminalHost::Open();
+      TestScreen screen("RUNNING");
+      host->Present(screen.View());
+      Keyboard keyboard;
+      host->WaitForInput(keyboard);
+      std::string keys = Describe(keyboard);
+      host->Finish(screen.View());
+      return keys;
+    });
+    ASSERT_TRUE(child.WaitForOutput("RUNNING")) << child.output();
+    child.Type("\x1b" "d");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << term << " " << status;
+    EXPECT_EQ(child.Report(), "0/32 ") << term;
+    const std::string& out = child.output();
+    const std::size_t set = out.find("\x1b[?1036s\x1b[?1036h");
+    const std::size_t restored = out.find("\x1b[?1036r");
+    if (std::string(term).rfind("xterm", 0) == 0) {
+      ASSERT_NE(set, std::string::npos) << out;
+      EXPECT_LT(set, out.find("RUNNING"));
+      ASSERT_NE(restored, std::string::npos) << out;
+      EXPECT_GT(restored, out.find("RUNNING"));
+      EXPECT_LT(restored, out.rfind("\x1b[?1049l")) << "put back before the normal screen returns";
+    } else {
+      EXPECT_EQ(out.find("1036"), std::string::npos) << term;
+    }
+  }
+}
+
 TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
   for (int sig : {SIGTERM, SIGSEGV, SIGHUP}) {
     PtyChild child([sig] {
@@ -364,6 +400,7 @@ TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(child.Report(), "");
     EXPECT_NE(child.output().find("\x1b[?1049l", mark), std::string::npos) << "signal " << sig;
+    EXPECT_NE(child.output().find("\x1b[?1036r", mark), std::string::npos) << "signal " << sig;
     termios after {};
     ::tcgetattr(child.slave(), &after);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << "signal " << sig;
