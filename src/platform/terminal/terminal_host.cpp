@@ -561,13 +561,16 @@ void TerminalHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   Impl& t = *impl_;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    // Whole milliseconds rounded up: the delay ends after its time, never before.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     int wait = static_cast<int>(left);
     int sequence = t.SequenceWaitMs();
     if (sequence >= 0 && sequence < wait) wait = sequence;
     if (!t.active || t.hung_up) {
-      struct timespec ts {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+      struct timespec ts {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
       ::nanosleep(&ts, nullptr);
       continue;
     }

@@ -378,6 +378,38 @@ TEST(TerminalHostTest, XtermSendsAltAsEscapeWhileTheProgramRuns) {
   }
 }
 
+// A delay returns after its time, never before, on the host's own clock;
+// also once the terminal is given back.
+TEST(TerminalHostTest, DelaysLastAtLeastTheirTime) {
+  PtyChild child([] {
+    auto host = TerminalHost::Open();
+    TestScreen screen("DELAYS");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    std::string report;
+    auto measure = [&](const char* when) {
+      for (std::uint32_t ms : {1u, 11u, 20u, 80u}) {
+        for (int i = 0; i < 5; ++i) {
+          auto start = std::chrono::steady_clock::now();
+          host->Sleep(ms, keyboard);
+          auto took = std::chrono::steady_clock::now() - start;
+          if (took < std::chrono::milliseconds(ms))
+            report += std::string(when) + ": " + std::to_string(ms) + " ms took " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) +
+                      " us; ";
+        }
+      }
+    };
+    measure("running");
+    host->Finish(screen.View());
+    measure("finished");
+    return report.empty() ? std::string("ok") : report;
+  });
+  int status = child.Wait(10s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "ok");
+}
+
 TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
   for (int sig : {SIGTERM, SIGSEGV, SIGHUP}) {
     PtyChild child([sig] {
