@@ -85,7 +85,6 @@ class ScriptedHost : public Host {
   std::uint64_t idle_ms_ = 0;
   std::uint64_t now_ = 0;
   std::uint32_t start_ms_;
-  bool previous_read_ = true;  // every key before the script's front has been delivered
   int beeps_ = 0;
   int presents_ = 0;
   std::vector<std::uint32_t> sleeps_;
