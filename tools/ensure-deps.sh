@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
 # Checks what building and testing Varnek needs; installs the missing Debian
 # packages when run as root, or names them exactly.
+#   tools/ensure-deps.sh [fuzz] [xterm]
+# fuzz: clang 16 with its sanitizer and libFuzzer run-times (make fuzz-smoke);
+# xterm: an X server without a screen, xterm and xdotool (make test-xterm).
 set -u
 need=()
 have_cmd() { command -v "$1" >/dev/null 2>&1; }
+for group in "$@"; do
+  case "$group" in
+    fuzz)
+      have_cmd clang++-16 || need+=(clang-16)
+      ls /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+        need+=(libclang-rt-16-dev)
+      ;;
+    xterm)
+      have_cmd Xvfb || need+=(xvfb)
+      have_cmd xterm || need+=(xterm)
+      have_cmd xdotool || need+=(xdotool)
+      ;;
+    *) echo "ensure-deps: no such group: $group" >&2; exit 2 ;;
+  esac
+done
 have_cmd cmake || need+=(cmake)
 have_cmd g++ || need+=(g++)
 have_cmd make || need+=(make)
@@ -15,7 +33,10 @@ ls /usr/lib/*/cmake/benchmark/benchmarkConfig.cmake >/dev/null 2>&1 || [ -e /usr
   need+=(libbenchmark-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 have_cmd tmux || need+=(tmux)
-[ -e /usr/share/terminfo/t/tmux-256color ] || need+=(ncurses-term)  # terminal types such as tmux-256color
+# The extra terminal types that users' terminals name (Debian keeps tmux-256color
+# itself in ncurses-base, so the package is asked about, not that file).
+dpkg-query -W -f='${Status}' ncurses-term 2>/dev/null | grep -q "ok installed" ||
+  [ -e /usr/share/terminfo/t/tmux-256color ] || need+=(ncurses-term)
 if [ ${#need[@]} -eq 0 ]; then exit 0; fi
 if [ "$(id -u)" -eq 0 ] && have_cmd apt-get; then
   echo "Installing: ${need[*]}"
