@@ -24,6 +24,7 @@ int TypeAhead::Arrive(const std::vector<DecodedKey>& keys, Keyboard& keyboard) {
       keyboard.RequestBreak();
       continue;
     }
+    if (k.kind != DecodedKey::Kind::Key) continue;  // not a keystroke: the host's own business
     if (waiting_.empty() && keyboard.Push(k.key)) continue;
     if (paste && IsText(k.key) && waiting_.size() < kMaxWaiting) waiting_.push_back(k.key);
     else ++lost;

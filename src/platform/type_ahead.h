@@ -26,7 +26,8 @@ class TypeAhead {
   static constexpr std::size_t kMaxWaiting = 256;
 
   // Takes the keys of one read, in the order they came; returns how many of
-  // them were lost. A Ctrl-Break is requested at once, ahead of waiting keys.
+  // them were lost. A Ctrl-Break is requested at once, ahead of waiting keys;
+  // anything else that is not a keystroke is left to the host.
   int Arrive(const std::vector<DecodedKey>& keys, Keyboard& keyboard);
   // Moves waiting keys into the buffer as it has room.
   void Deliver(Keyboard& keyboard);
