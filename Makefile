@@ -12,7 +12,7 @@ DESTDIR ?=
 
 CONFIGURE = cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=ON
 
-.PHONY: all deps build test demo demo-build bench install package clean
+.PHONY: all deps build test demo demo-build bench install package clean test-xterm test-sanitize fuzz-smoke
 
 all: build
 
@@ -56,4 +56,36 @@ package:
 	@ls $(PACKAGE_BUILD)/*.deb
 
 clean:
-	@rm -rf $(BUILD)
+	@rm -rf $(BUILD) $(SANITIZE_BUILD) $(FUZZ_BUILD)
+
+# Alt-D in a real xterm as it comes, on an X server without a screen.
+test-xterm: build
+	@tools/ensure-deps.sh xterm
+	@bash tests/x11/xterm_alt_d.sh $(BUILD)/varnek $(BUILD)/tools/make-demo-board
+
+# The whole suite under AddressSanitizer, UndefinedBehaviorSanitizer (any
+# finding stops the test) and LeakSanitizer, in a build of its own. GCC's
+# flow warnings misfire on instrumented code, so -Werror is off there; the
+# benchmarks are left out.
+SANITIZE_BUILD ?= build-asan
+SANITIZE_FLAGS = -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer
+test-sanitize: deps
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=OFF \
+	  -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+	  "-DCMAKE_CXX_FLAGS=$(SANITIZE_FLAGS)" "-DCMAKE_EXE_LINKER_FLAGS=$(SANITIZE_FLAGS)" >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+# Each libFuzzer harness built with clang 16, the whole tree instrumented,
+# and run for FUZZ_SECONDS on its seed corpus in fuzz/corpus/.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+FUZZERS = con_device key_decoder retry_count form_set_config screen_image question_reader
+FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
+fuzz-smoke:
+	@tools/ensure-deps.sh fuzz
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	@tools/fuzz-smoke $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)

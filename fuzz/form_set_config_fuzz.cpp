@@ -1,6 +1,7 @@
 // The Maravind configuration reader on arbitrary files: it returns, stops
 // with its message (0) or with a run-time error, never reads or writes past
-// its three-entry table, and leaves FormCount at most 3.
+// its three-entry table, and leaves FormCount at most 3. It writes only in a
+// directory of its own, removed when the fuzzer ends.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,14 +19,29 @@
 
 namespace {
 
+// The run's directory, made on the first input and removed with what is in
+// it when the fuzzer ends.
+class FuzzDirectory {
+ public:
+  FuzzDirectory() : path_(std::filesystem::temp_directory_path() / ("varnek-fuzz-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+    std::ofstream(path_ / "T.TPL") << "template\r\n";
+  }
+  ~FuzzDirectory() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string path() const { return path_.string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
 const std::string& Directory() {
-  static const std::string dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("varnek-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(d);
-    std::ofstream(d / "T.TPL") << "template\r\n";
-    return d.string();
-  }();
-  return dir;
+  static const FuzzDirectory dir;
+  static const std::string path = dir.path();
+  return path;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #   tools/ensure-deps.sh demo      the program and the demo-board generator
 #   tools/ensure-deps.sh test      that, and the tests, benchmarks and their tools
 #   tools/ensure-deps.sh package   that of demo, and the Debian package tools
+#   tools/ensure-deps.sh fuzz      that of demo, and clang 16 with its sanitizer and libFuzzer run-times
+#   tools/ensure-deps.sh xterm     that of demo, and an X server without a screen, xterm and xdotool
 set -u
 kind="${1:-test}"
 need=()
@@ -41,8 +43,18 @@ case "$kind" in
   package)
     have_cmd dpkg-shlibdeps || need+=(dpkg-dev)
     ;;
+  fuzz)
+    have_cmd clang++-16 || need+=(clang-16)
+    ls /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+      need+=(libclang-rt-16-dev)
+    ;;
+  xterm)
+    have_cmd Xvfb || need+=(xvfb)
+    have_cmd xterm || need+=(xterm)
+    have_cmd xdotool || need+=(xdotool)
+    ;;
   *)
-    echo "usage: tools/ensure-deps.sh demo|test|package" >&2
+    echo "usage: tools/ensure-deps.sh demo|test|package|fuzz|xterm" >&2
     exit 2
     ;;
 esac

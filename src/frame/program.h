@@ -16,6 +16,10 @@ namespace varnek {
 // so that one process can run the program many times.
 struct Program {
   explicit Program(platform::Pc& machine) : pc(machine), dos(machine) {}
+  // The run ends, by the shutdown or by any halt: the list goes back to the heap.
+  ~Program() { FreeNameList(pc, names); }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
   platform::Pc& pc;
   fileshare::DosLayer dos;  // the DOS file layer and its diagnostics
   ProgramConfig config;

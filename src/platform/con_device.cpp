@@ -34,19 +34,30 @@ int Arg(const std::vector<int>& n, std::size_t i, int fallback) {
 }  // namespace
 
 void ConDevice::Write(PcState& s, const std::uint8_t* bytes, std::size_t count) {
+  CheckBreak(s);
   for (std::size_t i = 0; i < count; ++i) Put(s, bytes[i]);
   ConsoleChanged(s);
+}
+
+void ConDevice::Reset() {
+  parse_ = Parse::Text;
+  params_.clear();
+  quoted_ = overlong_ = colours_set_ = false;
+  attr_ = 0x07;
+  wrap_ = true;
+  saved_col_ = saved_row_ = 0;
 }
 
 std::uint8_t ConDevice::FillAttr(PcState& s) const { return colours_set_ ? attr_ : s.text_attr; }
 
 void ConDevice::Put(PcState& s, std::uint8_t c) {
+  ++steps_;
   switch (parse_) {
     case Parse::Escape:
       if (c == '[') {
         parse_ = Parse::Csi;
         params_.clear();
-        quoted_ = false;
+        quoted_ = overlong_ = false;
         return;
       }
       parse_ = Parse::Text;  // a lone ESC is dropped
@@ -63,9 +74,9 @@ void ConDevice::Put(PcState& s, std::uint8_t c) {
       if (c == '"') quoted_ = !quoted_;  // key reassignments quote their text
       if (!quoted_ && c >= 0x40 && c <= 0x7E) {
         parse_ = Parse::Text;
-        Sequence(s, c);
+        if (!overlong_) Sequence(s, c);  // an overlong sequence is dropped whole
       } else if (params_.size() >= kMaxSequence) {
-        parse_ = Parse::Text;  // an overlong sequence is dropped whole
+        overlong_ = true;  // kept no further, read on to its final byte
       } else {
         params_ += static_cast<char>(c);
       }
@@ -84,8 +95,14 @@ void ConDevice::Put(PcState& s, std::uint8_t c) {
       if (s.cursor_col > 0) --s.cursor_col;
       return;
     case 9:
-      do Glyph(s, ' ');
-      while (s.cursor_col % 8 != 0 && s.cursor_col != 0);
+      // Blanks to the next tab stop (every eight columns; past the last
+      // column, the start of the next row). At the last column with line
+      // wrap off the cursor cannot move on: one blank, and the tab ends.
+      for (;;) {
+        const int before = s.cursor_col;
+        Glyph(s, ' ');
+        if (s.cursor_col == before || s.cursor_col % 8 == 0) break;
+      }
       return;
     case 10:
       // A line feed also returns to column 1: templates saved on modern
@@ -102,6 +119,7 @@ void ConDevice::Put(PcState& s, std::uint8_t c) {
 }
 
 void ConDevice::Glyph(PcState& s, std::uint8_t c) {
+  ++steps_;
   std::uint8_t* cell = ConsoleCell(s, s.cursor_col, s.cursor_row);
   cell[0] = c;
   if (colours_set_) cell[1] = attr_;
@@ -120,6 +138,7 @@ void ConDevice::Erase(PcState& s, int from_col, int from_row, int to_col, int to
       std::uint8_t* cell = ConsoleCell(s, c, r);
       cell[0] = ' ';
       cell[1] = attr;
+      ++steps_;
     }
 }
 

@@ -18,8 +18,20 @@ class ConDevice {
   // ANSI sequences of BBS screens act (cursor movement and position, save and
   // restore, erase display and line, colours, line wrap); other characters are
   // written keeping the cell's colours until a colour sequence sets them.
-  // Nothing reaches the host as a control sequence.
+  // Nothing reaches the host as a control sequence. A Ctrl-Break waiting
+  // is acted on first, as at every console write. Each byte ends within a
+  // bounded number of steps, whatever the mode: every cursor move stops at
+  // the screen's edges, and an overlong sequence is dropped whole, up to its
+  // final byte.
   void Write(PcState& s, const std::uint8_t* bytes, std::size_t count);
+  // Back to the state the device starts in: the cells' own colours, line
+  // wrap on, no sequence half read, the saved cursor at the top left. Each
+  // open of the device starts so, so that what one text written through it
+  // left set does not change the next.
+  void Reset();
+  // The work done so far: bytes taken and cells written. No byte costs more
+  // than one screen of cells and a little more.
+  std::uint64_t Steps() const { return steps_; }
 
  private:
   void Put(PcState& s, std::uint8_t c);
@@ -33,11 +45,13 @@ class ConDevice {
   Parse parse_ = Parse::Text;
   std::string params_;
   bool quoted_ = false;
+  bool overlong_ = false;  // the sequence outgrew kMaxSequence: dropped at its end
   bool colours_set_ = false;  // a colour sequence has set attr_
   std::uint8_t attr_ = 0x07;
   bool wrap_ = true;
   int saved_col_ = 0;
   int saved_row_ = 0;
+  std::uint64_t steps_ = 0;
 };
 
 }  // namespace platform

@@ -202,6 +202,7 @@ std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::ui
   if (std::uint16_t f = TakeFault(s, 0x3D)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
+  if (r.device == Device::Con) s.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
   int flags;
   switch (mode & 7) {
@@ -223,6 +224,7 @@ std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle) {
   if (std::uint16_t f = TakeFault(s, 0x3C)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
+  if (r.device == Device::Con) s.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
   mode_t perms = 0666;
   if (r.exists) {

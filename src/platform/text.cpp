@@ -176,8 +176,11 @@ bool ParseNumber(std::string_view text, std::int32_t& value) {
     if (v > (hex ? 0xFFFFFFFFll : 0x80000000ll)) return false;
   }
   if (hex) {
-    value = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-    if (negative) value = -value;
+    // Hexadecimal takes all 32 bits, and a sign negates them modulo 2^32:
+    // -$80000000 is the smallest number, -$FFFFFFFF is 1.
+    auto bits = static_cast<std::uint32_t>(v);
+    if (negative) bits = 0u - bits;
+    value = static_cast<std::int32_t>(bits);
     return true;
   }
   if (negative) v = -v;
@@ -308,13 +311,18 @@ std::int32_t Pc::ReadInteger(TextFile& t, Site site) {
       c = Peek(s, t);
     }
     if (!EndOfText(c)) {
+      // The token is read whole; one longer than the reader keeps is no
+      // number, rather than the number of its first characters.
+      constexpr std::size_t kMaxToken = 64;
       std::string token;
+      bool overlong = false;
       while (!EndOfText(c) && c > ' ') {
-        if (token.size() < 64) token.push_back(static_cast<char>(c));
+        if (token.size() < kMaxToken) token.push_back(static_cast<char>(c));
+        else overlong = true;
         ++t.buf_pos;
         c = Peek(s, t);
       }
-      if (!s.io_result && !ParseNumber(token, value)) {
+      if (!s.io_result && (overlong || !ParseNumber(token, value))) {
         value = 0;
         s.io_result = kBadNumber;
       }

@@ -131,6 +131,15 @@ void MatchNameList(platform::Pc& pc, NameList& list) {
   pc.Close(f);
 }
 
+void FreeNameList(platform::Pc& pc, NameList& list) {
+  while (list.Head != nullptr) {
+    NameNode* next = list.Head->Next;
+    pc.FreeMem(list.Head, sizeof(NameNode));
+    list.Head = next;
+  }
+  list.Count = 0;
+}
+
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record) {
   platform::File f;
   pc.Assign(f, kRecordFile);

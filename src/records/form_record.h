@@ -59,6 +59,9 @@ void LoadNameList(platform::Pc& pc, NameList& list);
 // record numbers can address are listed.
 void MatchNameList(platform::Pc& pc, NameList& list);
 
+// Gives every node of the list back to the heap; the list is then empty.
+void FreeNameList(platform::Pc& pc, NameList& list);
+
 // Reads record `number` (from 1) of RECORDS.DAT.
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record);
 

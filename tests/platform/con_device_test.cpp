@@ -70,7 +70,19 @@ INSTANTIATE_TEST_SUITE_P(
         AnsiCase{"WrapGoesOn", "\x1b[1;79Habc", 2, "c", {}},
         AnsiCase{"UnknownAndUnsafeSequencesAreDropped",
                  "a\x1b[6n\x1b[0;68;\"DIR\";13pb\x1b[=3h\x1b]0;title\x07" "c\x1b" "Zd", 1, "ab]0;titlecZd", {}},
-        AnsiCase{"ControlBytesInsideASequenceEndIt", "a\x1b[12\nb", 2, "b", {}}),
+        AnsiCase{"ControlBytesInsideASequenceEndIt", "a\x1b[12\nb", 2, "b", {}},
+        // Every move ends at the screen's edge, whatever the wrap mode.
+        AnsiCase{"ATabGoesToTheNextStop", "ab\tc\t\td", 1, "ab      c               d", {}},
+        AnsiCase{"ATabAtColumn80WrapsToTheNextRow", "\x1b[1;80H\tx", 2, "x", {}},
+        AnsiCase{"ATabAtColumn80WithWrapOffStaysThere", "\x1b[?7l\x1b[1;79Hab\tc", 1, std::string(78, ' ') + "ac",
+                 {}},
+        AnsiCase{"ATabNearColumn80WithWrapOffStaysThere", "\x1b[?7l\x1b[1;74H\t\tc", 1, std::string(79, ' ') + "c",
+                 {}},
+        // An overlong sequence goes whole, up to its final byte.
+        AnsiCase{"AnOverlongSequenceIsDroppedWhole", "a\x1b[" + std::string(100000, '7') + "mb", 1, "ab",
+                 {{2, 0x1F}}},
+        AnsiCase{"ASequenceOfTheLongestKeptLengthActs", "a\x1b[" + std::string(62, '0') + "31mb", 1, "ab",
+                 {{2, 0x04}}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(Ansi, SequencesSplitAcrossWritesGoOn) {
@@ -83,6 +95,56 @@ TEST(Ansi, SequencesSplitAcrossWritesGoOn) {
     pc.Close(con);
   });
   EXPECT_EQ(r.Row(2), "    x");
+}
+
+TEST(Ansi, AnOverlongSequenceLeavesNothingOnTheScreen) {
+  RunResult r = ThroughCon("\x1b[" + std::string(100000, '7') + "m");
+  EXPECT_EQ(r.screen.find_first_not_of(" \n"), std::string::npos) << r.Row(1);
+}
+
+// Ctrl-Break is acted on at the next write to "CON", as at any console write.
+TEST(Ansi, ABreakIsActedOnAtTheNextWrite) {
+  TempDir dir;
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    platform::TextFile con;
+    pc.Assign(con, "CON");
+    pc.Rewrite(con);
+    pc.Write(con, "abc");
+    pc.keyboard().RequestBreak();
+    pc.Write(con, "never");
+  });
+  EXPECT_EQ(r.exit_code, 255);
+  EXPECT_EQ(r.Row(1), "abc^C");
+}
+
+// What one text left set (colours, wrap off, a sequence cut off) does not
+// carry into the next open of "CON".
+TEST(Ansi, EachOpenStartsTheDeviceAfresh) {
+  auto draw = [](Pc& pc, const std::string& bytes) {
+    platform::TextFile con;
+    pc.Assign(con, "CON");
+    pc.Rewrite(con);
+    pc.Write(con, bytes);
+    pc.Close(con);
+  };
+  const std::string plain = "\x1b[1;75Hplain text";
+  TempDir dir;
+  std::vector<std::uint8_t> fresh, after;
+  RunIn(dir, {}, [&](Pc& pc) {
+    pc.TextBackground(1);
+    pc.TextColor(15);
+    pc.ClrScr();
+    draw(pc, plain);
+    fresh.assign(pc.View().cells, pc.View().cells + 4000);
+    pc.ClrScr();
+    draw(pc, "\x1b[31;44m\x1b[?7lred\x1b[0m\x1b[s\x1b[2;5H\x1b[3");
+    pc.ClrScr();
+    draw(pc, plain);
+    after.assign(pc.View().cells, pc.View().cells + 4000);
+  });
+  ASSERT_EQ(fresh.size(), 4000u);
+  EXPECT_EQ(platform::ScreenText(after.data()), platform::ScreenText(fresh.data()));
+  EXPECT_EQ(platform::AttributeText(after.data()), platform::AttributeText(fresh.data()));
 }
 
 TEST(Ansi, TheBoardScreensOfTheTestDataStayInsideTheScreen) {

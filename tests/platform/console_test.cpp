@@ -194,21 +194,68 @@ TEST(Keys, AReadWithNoKeyLeftFailsLoudly) {
   EXPECT_THROW(RunIn(dir, {}, [](Pc& pc) { pc.ReadKey(); }), platform::ScriptExhausted);
 }
 
-TEST(Keys, TheKeyboardBufferHoldsFifteenKeys) {
-  std::vector<platform::ScriptedKey> script;
-  for (int i = 0; i < 20; ++i) script.push_back(keys::Plain(static_cast<std::uint8_t>('a' + i), 10));
-  script.push_back(keys::Plain('!', 2000));
-  RunResult r = On(
-      [](Pc& pc) {
-        pc.Delay(100);
-        for (;;) {
-          std::uint8_t c = pc.ReadKey();
-          pc.Write(static_cast<char>(c));
-          if (c == '!') break;
-        }
-      },
-      script);
-  EXPECT_EQ(r.Row(1), "abcdefghijklmno!");
+// Keys that arrive while the program is busy for a second. Keys of one
+// moment come in one read of the terminal, as a paste does.
+struct TypeAheadCase {
+  const char* name;
+  std::vector<platform::ScriptedKey> keys;  // '!' at 2000 ms is added
+  const char* read;  // what the program reads: an extended key shows as '^', Enter as '~'
+  int beeps;
+  int exit_code = 0;
+};
+
+std::vector<platform::ScriptedKey> Keys(const std::string& text, std::uint32_t at_ms, std::uint32_t step_ms) {
+  std::vector<platform::ScriptedKey> out;
+  for (char c : text) {
+    out.push_back(keys::Plain(static_cast<std::uint8_t>(c), at_ms));
+    at_ms += step_ms;
+  }
+  return out;
+}
+std::vector<platform::ScriptedKey> Downs(int count, std::uint32_t at_ms, std::uint32_t step_ms) {
+  std::vector<platform::ScriptedKey> out;
+  for (int i = 0; i < count; ++i) out.push_back(keys::Extended(80, at_ms + static_cast<std::uint32_t>(i) * step_ms));
+  return out;
+}
+std::vector<platform::ScriptedKey> operator+(std::vector<platform::ScriptedKey> a,
+                                             const std::vector<platform::ScriptedKey>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+TEST(Keys, TheBufferHoldsFifteenKeysAndAPasteWaitsWhole) {
+  const std::string twenty = "abcdefghijklmnopqrst";
+  const TypeAheadCase cases[] = {
+      {"keys typed one by one: 15 kept, each one more lost with a beep", Keys(twenty, 10, 1), "abcdefghijklmno!", 5},
+      {"a key held down, repeating every 33 ms", Downs(20, 0, 33), "^^^^^^^^^^^^^^^!", 5},
+      {"a paste of 20 characters waits whole", Keys(twenty, 10, 0), "abcdefghijklmnopqrst!", 0},
+      {"a paste read in pieces waits whole", Keys(twenty.substr(0, 16), 10, 0) + Keys(twenty.substr(16), 20, 1),
+       "abcdefghijklmnopqrst!", 0},
+      {"a pasted line's Enter waits with it", Keys(twenty + "\r", 10, 0), "abcdefghijklmnopqrst~!", 0},
+      {"extended keys never wait, even many in one read", Downs(20, 10, 0), "^^^^^^^^^^^^^^^!", 1},
+      {"a control key behind a waiting paste is lost", Keys(twenty, 10, 0) + Downs(1, 20, 0),
+       "abcdefghijklmnopqrst!", 1},
+      {"Ctrl-Break goes ahead of the waiting keys", Keys(twenty, 10, 0) + std::vector{keys::Break(20)}, "^C", 0,
+       255},
+  };
+  for (const auto& c : cases) {
+    RunResult r = On(
+        [](Pc& pc) {
+          pc.Delay(1000);
+          for (char ch = 0; ch != '!';) {
+            ch = static_cast<char>(pc.ReadKey());
+            if (ch == 0) {
+              pc.ReadKey();
+              ch = '^';
+            }
+            pc.Write(ch == 13 ? '~' : ch);
+          }
+        },
+        c.keys + std::vector{keys::Plain('!', 2000)});
+    EXPECT_EQ(r.Row(1), c.read) << c.name;
+    EXPECT_EQ(r.beeps, c.beeps) << c.name;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.name;
+  }
 }
 
 TEST(CtrlBreak, WritesCaretCAndEndsWith255AtTheNextWriteOrRead) {

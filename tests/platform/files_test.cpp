@@ -257,12 +257,14 @@ TEST(Heap, OutOfMemoryStopsWith203) {
   options.environment = std::map<std::string, std::string>{};
   options.heap_limit = 100;
   Pc pc(host, options);
-  int code = pc.Run([](Pc& p) {
-    void* a = p.GetMem(60);
+  void* a = nullptr;
+  int code = pc.Run([&](Pc& p) {
+    a = p.GetMem(60);
     p.FreeMem(a, 60);
     a = p.GetMem(60);
     p.GetMem(60);
   });
+  pc.FreeMem(a, 60);
   EXPECT_EQ(code, 203);
 }
 

@@ -56,7 +56,7 @@ TEST(TextFiles, LongLinesCrossTheBufferAndAreCutAt255) {
 }
 
 struct NumberCase {
-  const char* text;
+  std::string text;
   std::int32_t value;
   std::uint16_t error;
   const char* rest;  // what the next string read gives
@@ -68,6 +68,12 @@ TEST(TextFiles, IntegersSkipBlanksAndLineEndsAndFailWith106) {
       {"$1F", 31, 0, ""},           {"", 0, 0, ""},                             {"\r\n\r\n", 0, 0, ""},
       {"12abc", 0, 106, ""},        {"abc", 0, 106, ""},                         {"99999999999", 0, 106, ""},
       {"3\x1a" "5", 3, 0, ""},
+      // The edges of 32 bits, decimal and hexadecimal (a sign negates all 32 bits).
+      {"2147483647", 2147483647, 0, ""},  {"-2147483648", INT32_MIN, 0, ""},    {"2147483648", 0, 106, ""},
+      {"-2147483649", 0, 106, ""},        {"-$80000000", INT32_MIN, 0, ""},     {"$FFFFFFFF", -1, 0, ""},
+      {"-$FFFFFFFF", 1, 0, ""},           {"$100000000", 0, 106, ""},
+      // The reader keeps 64 characters: a longer token is no number, not its first 64.
+      {std::string(63, '0') + "2 x", 2, 0, " x"},  {std::string(70, '0') + "2 x", 0, 106, ""},
   };
   for (const auto& c : cases) {
     TempDir dir;

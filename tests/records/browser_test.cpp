@@ -62,6 +62,7 @@ Browsed Browse(const TempDir& dir, int count, BrowserState start, std::vector<Sc
   b.state = start;
   b.exit_code = run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, count);
+    testing::ListKeeper keep(pc, list);
     b.result = BrowseList(pc, b.state, list, &b.pages);
   });
   b.keys_left = run.host.KeysLeft();
@@ -147,6 +148,7 @@ TEST(BrowseList, ShowsTheListScreenAndThePage) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 3);
+    testing::ListKeeper keep(pc, list);
     list.Head->Next->Level = 255;
     BrowseList(pc, state, list);
   }), 0);
@@ -175,6 +177,7 @@ TEST(BrowseList, RecordNumbersFrom1000WidenTheirLine) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 1002);
+    testing::ListKeeper keep(pc, list);
     BrowseList(pc, state, list);
   }), 0);
   EXPECT_EQ(CellText(run.cells(), 4, 1, 50), Line(1001, 1001 % 256));
@@ -189,6 +192,7 @@ TEST(BrowseList, MovingBlanksTheMarkerOfThePreviousLine) {
   BrowserState state;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 5);
+    testing::ListKeeper keep(pc, list);
     BrowseList(pc, state, list);
   }), 0);
   for (int row : {4, 5}) {
@@ -206,6 +210,7 @@ TEST(BrowseList, ComesBackOnTheSamePageAndRecord) {
   std::int16_t first = -1, second = -1;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, 45);
+    testing::ListKeeper keep(pc, list);
     first = BrowseList(pc, state, list);
     pc.ClrScr();
     second = BrowseList(pc, state, list);
@@ -248,6 +253,7 @@ TEST_P(BrowseDelete, DeletesTheCurrentRecord) {
   Browsed b;
   b.state = start;
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, c.count);
     b.result = BrowseList(pc, b.state, list, &b.pages);
@@ -317,6 +323,7 @@ TEST_P(Marker, PulsesEveryEightyMilliseconds) {
   BrowserState state;
   EXPECT_EQ(pc.Run([&](platform::Pc& p) {
     NameList list = testing::MakeList(p, 3);
+    testing::ListKeeper keep(p, list);
     BrowseList(p, state, list);
   }), 0);
   EXPECT_EQ(host.frames, c.frames);
@@ -333,6 +340,63 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"an ignored key restarts the animation",
                    {keys::Plain('G', 100), keys::Plain(27, 580)},
                    {167, 168, 167, 168, 169, 170, 170, 169}}));
+
+
+// ---- A held key -----------------------------------------------------------
+
+// Notes, at every moment the screen is shown, which record the marker is on.
+class MarkedRecordWatcher : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  void Present(const platform::ScreenView& screen) override {
+    for (int row = 4; row <= 23; ++row) {
+      const std::uint8_t* line = screen.cells + (row - 1) * 80 * 2;
+      if (line[2 * 2] < 167 || line[2 * 2] > 170) continue;
+      std::string number;
+      for (int col = 0; col < 9 && line[col * 2] != '.'; ++col)
+        if (line[col * 2] != ' ' && line[col * 2] < 128) number += static_cast<char>(line[col * 2]);
+      marked.push_back({ElapsedMs(), std::stoi(number)});
+    }
+    ScriptedHost::Present(screen);
+  }
+  struct Mark {
+    std::uint64_t ms;
+    int record;
+  };
+  std::vector<Mark> marked;
+};
+
+// Down held for 2 s on a list of 32767 records, repeating every 33 ms: the
+// keys beyond the 15-key buffer are lost (with a beep), so the marker stops
+// within 15 frames of the release instead of running on for seconds.
+TEST(BrowseList, AHeldKeyStopsWithinABufferOfTheRelease) {
+  TempDir dir;
+  std::vector<ScriptedKey> script;
+  constexpr std::uint32_t kLastKeyMs = 1980;
+  for (std::uint32_t at = 0; at <= kLastKeyMs; at += 33) script.push_back(keys::Extended(kDown, at));
+  script.push_back(keys::Esc());  // once every Down has been read
+  MarkedRecordWatcher host(script);
+  platform::RunOptions options;
+  options.directory = dir.path().string();
+  platform::Pc pc(host, options);
+  BrowserState state;
+  EXPECT_EQ(pc.Run([&](platform::Pc& p) {
+    NameList list = testing::MakeList(p, 32767);
+    testing::ListKeeper keep(p, list);
+    BrowseList(p, state, list);
+  }), 0);
+  ASSERT_FALSE(host.marked.empty());
+  int at_release = 1;
+  for (const auto& m : host.marked)
+    if (m.ms <= kLastKeyMs) at_release = m.record;
+  const int last = host.marked.back().record;
+  std::uint64_t stopped_ms = 0;
+  for (auto it = host.marked.rbegin(); it != host.marked.rend() && it->record == last; ++it) stopped_ms = it->ms;
+  EXPECT_EQ(last, state.Current);
+  EXPECT_LE(last - at_release, platform::Keyboard::kCapacity) << "from " << at_release << " to " << last;
+  EXPECT_LE(stopped_ms - kLastKeyMs, 1500u) << "the marker reached " << last << " at " << stopped_ms << " ms";
+  EXPECT_GT(host.beeps(), 0) << "the repeats that found the buffer full were lost";
+}
 
 }  // namespace
 }  // namespace varnek

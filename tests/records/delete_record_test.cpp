@@ -35,6 +35,7 @@ TEST_P(DeleteRecordTest, RemovesThatRecordFromFileAndList) {
   WriteRecords(dir, c.count);
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   std::int16_t current = static_cast<std::int16_t>(c.current);
   std::vector<std::uint8_t> before;
   EXPECT_EQ(run([&](platform::Pc& pc) {
@@ -97,6 +98,7 @@ TEST(DeleteRecord, ShowsThePercentageBeforeEachRecordThenBlanksIt) {
     options.directory = dir.path().string();
     platform::Pc pc(host, options);
     NameList list;
+    testing::ListKeeper keep(pc, list);
     std::int16_t current = 2;
     EXPECT_EQ(pc.Run([&](platform::Pc& p) {
       list = testing::MakeList(p, count);
@@ -126,6 +128,7 @@ TEST_P(LeftoverLink, IsReplacedNotFollowed) {
   std::filesystem::create_symlink(outside, dir / "$$TMP$$.VK");
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   std::int16_t current = 2;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, 3);
@@ -147,6 +150,7 @@ TEST(DeleteRecord, ALeftoverTemporaryFileIsEmptiedFirst) {
   { std::ofstream(dir / "$$TMP$$.VK", std::ios::binary) << testing::RecordBytes(9) << testing::RecordBytes(8); }
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   std::int16_t current = 1;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, 2);
@@ -162,6 +166,7 @@ TEST(DeleteRecord, ATornTailStopsBeforeRecordsDatIsTouched) {
   const std::string before = FileBytes(dir / "RECORDS.DAT");
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   std::int16_t current = 1;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, 2);

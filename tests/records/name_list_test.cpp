@@ -75,6 +75,7 @@ TEST_P(LoadPercentages, ShownBeforeEachRecord) {
   options.directory = dir.path().string();
   platform::Pc pc(host, options);
   NameList list;
+  testing::ListKeeper keep(pc, list);
   EXPECT_EQ(pc.Run([&](platform::Pc& p) { LoadNameList(p, list); }), 0);
   EXPECT_EQ(host.shown, GetParam().percentages);
 }
@@ -91,6 +92,7 @@ TEST(LoadNameList, BuildsOneNodePerRecordInFileOrder) {
     WriteRecords(dir, numbers);
     testing::Run run(dir);
     NameList list;
+    testing::ListKeeper keep(run.pc, list);
     EXPECT_EQ(run([&](platform::Pc& pc) { LoadNameList(pc, list); }), 0);
     EXPECT_EQ(list.Count, static_cast<std::int32_t>(numbers.size()));
     EXPECT_EQ(ListNames(list), Names(numbers));
@@ -112,6 +114,7 @@ TEST(LoadNameList, AnEmptyFileGivesAnEmptyList) {
   WriteRecords(dir, 0);
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   list.Count = 99;
   EXPECT_EQ(run([&](platform::Pc& pc) {
     EXPECT_TRUE(RecordFileEmpty(pc));
@@ -136,6 +139,7 @@ TEST_P(TornTail, StopsWithRunTimeError100) {
   WriteRecords(dir, GetParam().records, GetParam().tail);
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) {
     EXPECT_FALSE(RecordFileEmpty(pc));
     LoadNameList(pc, list);
@@ -159,6 +163,7 @@ TEST(LoadNameList, RefusesMoreRecordsThanRecordNumbersReach) {
   std::filesystem::resize_file(dir / "RECORDS.DAT", std::uintmax_t{32768} * kFormRecordSize);
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) { LoadNameList(pc, list); }), 0);
   EXPECT_EQ(list.Head, nullptr);
   EXPECT_EQ(run.Row(1), "Too many records in RECORDS.DAT (more than 32767)!");
@@ -175,6 +180,7 @@ TEST(LoadNameList, LoadsTheMostRecordsThatCanBeNumbered) {
   std::filesystem::resize_file(dir / "RECORDS.DAT", std::uintmax_t{32767} * kFormRecordSize);
   testing::Run run(dir);
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) { LoadNameList(pc, list); }), 0);
   EXPECT_EQ(list.Count, 32767);
   EXPECT_EQ(std::string(list.Head->UserName, 25), RecordName(1));

@@ -128,6 +128,17 @@ inline NameList MakeList(platform::Pc& pc, int count) {
   return list;
 }
 
+// Gives the list's nodes back to the run's heap when it goes out of scope,
+// also when the program stops.
+struct ListKeeper {
+  ListKeeper(platform::Pc& machine, NameList& names) : pc(machine), list(names) {}
+  ~ListKeeper() { FreeNameList(pc, list); }
+  ListKeeper(const ListKeeper&) = delete;
+  ListKeeper& operator=(const ListKeeper&) = delete;
+  platform::Pc& pc;
+  NameList& list;
+};
+
 // One run on the scripted console in a directory; the exit code.
 struct Run {
   explicit Run(const TempDir& dir, std::vector<platform::ScriptedKey> keys = {})

@@ -73,6 +73,7 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   run.elapsed_ms = host.ElapsedMs();
   run.keys_left = host.KeysLeft();
   run.sleeps = host.sleeps();
+  run.beeps = host.beeps();
   return run;
 }
 

@@ -42,6 +42,7 @@ struct RunResult {
   std::uint64_t elapsed_ms = 0;
   std::size_t keys_left = 0;
   std::vector<std::uint32_t> sleeps;
+  int beeps = 0;
   std::string Row(int row) const;     // 1-based, trailing blanks dropped
 };
 

@@ -127,6 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {{1, 1, 0x0C}, {3, 1, 0x0C}, {4, 1, 0x16}, {5, 1, 0x09}, {7, 1, 0x09}, {8, 1, 0x07}}},
         TemplateCase{"AnsiCursorPositionPlacesTheAnswer", "\x1b[2J\x1b[5;10H*\x1b[1;1Htop", {"here"},
                      {{1, "top"}, {5, "         here"}}, {}},
+        TemplateCase{"ATabAtColumn80WithLineWrapOffEnds", "\x1b[?7l\x1b[1;78Habc\t|\r\n*", {"next"},
+                     {{1, std::string(77, ' ') + "ab|"}, {2, "next"}}, {}},
         TemplateCase{"ALongFormScrolls", Lines(30), {},
                      {{1, "line 7"}, {24, "line 30"}, {25, std::string(26, ' ') + "Press Any Key To Continue..."}},
                      {}}),
@@ -155,6 +157,42 @@ TEST(ShowForm, AFormTheConfigurationDoesNotNameShowsALineAndReadsNoPath) {
 TEST(ShowForm, ATemplateRemovedSinceStartUpStopsTheProgram) {
   Shown s = Show("", {"JOHN"}, 1, 3, false);
   EXPECT_EQ(s.exit_code, 2);
+}
+
+// A plain form looks the same, cell by cell, whichever form came before it:
+// here an ANSI form that ends with its colours reset, line wrap off and a
+// sequence cut off.
+TEST(ShowForm, AFormLooksTheSameWhicheverFormCameBefore) {
+  TempDir dir;
+  dir.Write("PLAIN.TPL", "Name: *\r\n\tCity: *\r\n");
+  dir.Write("ANSI.TPL", "\x1b[1;33;41mBRIGHT *\x1b[0m\x1b[?7l\x1b[1;7");
+  demo::Caller c = MakeCaller("JOHN SMITH");
+  c.answers[0] = {"JOHN", "CODY"};
+  c.answers[1] = {"JOHN"};
+  std::vector<std::vector<std::uint8_t>> shown;
+  RunResult run = RunIn(dir, {.keys = {keys::Plain('x'), keys::Plain('x'), keys::Plain('x')}}, [&](platform::Pc& pc) {
+    ViewProgram vp(pc);
+    varnek::FormSetConfig forms;
+    forms.FormCount = 2;
+    forms.Forms[0].TemplatePath = "PLAIN.TPL";
+    forms.Forms[1].TemplatePath = "ANSI.TPL";
+    int loads = 0;
+    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+      if (number == 0x10 && in.ax == 0x0500 && ++loads % 2 == 0) shown.push_back(Snapshot(pc));
+    });
+    const varnek::FormRecord record = FormFrom(demo::FormRecordBytes(c));
+    for (std::uint8_t form : {1, 2, 1}) {
+      pc.TextColor(9);
+      pc.TextBackground(0);
+      varnek::ShowForm(vp.program, form, forms, record);
+    }
+  });
+  ASSERT_EQ(run.exit_code, 0);
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(RowOf(shown[0], 1), "Name: JOHN");
+  EXPECT_EQ(AttrAt(shown[0], 1, 1), 0x09);  // the cleared screen's colours
+  EXPECT_EQ(platform::ScreenText(shown[2].data()), platform::ScreenText(shown[0].data()));
+  EXPECT_EQ(platform::AttributeText(shown[2].data()), platform::AttributeText(shown[0].data()));
 }
 
 // ---- PressAnyKey on the virtual clock ---------------------------------------

@@ -69,7 +69,6 @@ Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> 
     for (int i = 0; i < 3; ++i)
       program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
     program.form_set.FormCount = 3;
-    ListKeeper keeper(pc, program.names);
     varnek::LoadNameList(pc, program.names);
     program.SelectedRecord = selected;
     int pages = 0;
@@ -148,6 +147,12 @@ std::vector<ScriptedKey> Then(std::initializer_list<std::vector<ScriptedKey>> pa
 // A key for the form's key wait, thrown away there.
 const std::vector<ScriptedKey> kClose = {keys::Plain('x')};
 const std::vector<ScriptedKey> kEnter = {keys::Enter()};
+// Text and Enter pasted at `at_ms`: all of it in one read of the terminal.
+std::vector<ScriptedKey> Pasted(const std::string& text, std::uint32_t at_ms) {
+  std::vector<ScriptedKey> out;
+  for (char c : text + "\r") out.push_back(keys::Plain(static_cast<std::uint8_t>(c), at_ms));
+  return out;
+}
 
 class ViewKeys : public ::testing::TestWithParam<KeyCase> {};
 
@@ -188,6 +193,9 @@ INSTANTIATE_TEST_SUITE_P(
                 Then({{keys::Extended(67)}, keys::Text("!"), kEnter, {keys::Extended(80)}, keys::Text("?"), kEnter,
                       {keys::Extended(83)}, keys::Text("300"), kEnter}),
                 0, "RIVERTON, WY!", "SECRET?", 44},
+        KeyCase{"APasteLongerThanTheKeyBufferIsNotCutShort",
+                Then({{keys::Plain('c')}, Pasted(" 82501 FREMONT CO", 1000)}), 0, "RIVERTON, WY 82501 FREMO",
+                "SECRET", 10},
         KeyCase{"AKeyLeftByTheFormWaitIsTheNextCommand",
                 Then({{keys::Extended(kF1), keys::Plain('s', 100)}, keys::Text("5"), kEnter}), 1, "RIVERTON, WY",
                 "SECRET", 5},

@@ -66,16 +66,10 @@ struct ViewProgram {
 };
 
 // Gives the list's nodes back to the run's heap when the test's program
-// ends, also when it stops: the program itself never frees the list.
+// ends, also when it stops.
 struct ListKeeper {
   ListKeeper(platform::Pc& machine, varnek::NameList& names) : pc(machine), list(names) {}
-  ~ListKeeper() {
-    while (list.Head != nullptr) {
-      varnek::NameNode* next = list.Head->Next;
-      pc.FreeMem(list.Head, sizeof(varnek::NameNode));
-      list.Head = next;
-    }
-  }
+  ~ListKeeper() { varnek::FreeNameList(pc, list); }
   ListKeeper(const ListKeeper&) = delete;
   ListKeeper& operator=(const ListKeeper&) = delete;
   platform::Pc& pc;

@@ -23,24 +23,38 @@ std::vector<ScriptedKey> Text(std::string_view text) {
 ScriptedHost::ScriptedHost(std::vector<ScriptedKey> script, std::uint32_t start_ms)
     : script_(script.begin(), script.end()), start_ms_(start_ms) {}
 
-// Keys whose time has come go into the buffer; a key without a time comes
-// once the buffer is empty, that is once every key before it has been read.
+namespace {
+DecodedKey Decoded(const ScriptedKey& k) {
+  return k.is_break ? DecodedKey{DecodedKey::Kind::Break, {}} : DecodedKey{DecodedKey::Kind::Key, k.key};
+}
+}  // namespace
+
+// Keys whose time has come arrive, those of one moment in one read; a key
+// without a time comes once every key before it has been read.
 void ScriptedHost::Deliver(Keyboard& keyboard) {
+  type_ahead_.Deliver(keyboard);
+  std::vector<DecodedKey> read;
   while (!script_.empty()) {
     const ScriptedKey& k = script_.front();
+    read.clear();
     if (k.at_ms) {
       if (*k.at_ms > now_) return;
-    } else if (!keyboard.Empty()) {
-      return;
+      const std::uint32_t at = *k.at_ms;
+      while (!script_.empty() && script_.front().at_ms == at) {
+        read.push_back(Decoded(script_.front()));
+        script_.pop_front();
+      }
+    } else {
+      if (!keyboard.Empty() || !type_ahead_.Empty()) return;
+      read.push_back(Decoded(k));
+      script_.pop_front();
     }
-    if (k.is_break) keyboard.RequestBreak();
-    else keyboard.Push(k.key);  // a full buffer loses the key, like the PC's
-    script_.pop_front();
+    if (type_ahead_.Arrive(read, keyboard) > 0) Beep();
   }
 }
 
 void ScriptedHost::CountIdle(std::uint64_t ms, const Keyboard& keyboard) {
-  if (!script_.empty() || !keyboard.Empty() || keyboard.BreakRequested()) {
+  if (!script_.empty() || !keyboard.Empty() || !type_ahead_.Empty() || keyboard.BreakRequested()) {
     idle_ms_ = 0;
     return;
   }

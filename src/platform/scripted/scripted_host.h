@@ -11,12 +11,15 @@
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/type_ahead.h"
 
 namespace platform {
 
 // A key of the script. A key without a time arrives once every key before it
 // has been read; a key with a time arrives at that virtual time (ms since the
-// run started), into the 15-key buffer like a typed key.
+// run started) like a typed key, by the terminal's rule (TypeAhead): keys
+// with the same time come in one read, as a paste does, and a key that finds
+// the 15-key buffer full is lost (with a beep) unless it is pasted text.
 struct ScriptedKey {
   KeyStroke key{};
   std::optional<std::uint32_t> at_ms;
@@ -78,10 +81,10 @@ class ScriptedHost : public Host {
   void Deliver(Keyboard& keyboard);
   void CountIdle(std::uint64_t ms, const Keyboard& keyboard);
   std::deque<ScriptedKey> script_;
+  TypeAhead type_ahead_;
   std::uint64_t idle_ms_ = 0;
   std::uint64_t now_ = 0;
   std::uint32_t start_ms_;
-  bool previous_read_ = true;  // every key before the script's front has been delivered
   int beeps_ = 0;
   int presents_ = 0;
   std::vector<std::uint32_t> sleeps_;

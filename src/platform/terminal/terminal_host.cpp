@@ -34,6 +34,7 @@
 #include "platform/keys.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminal_type.h"
+#include "platform/type_ahead.h"
 
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>
@@ -128,6 +129,16 @@ void AppendCapability(const char* name, std::string& out) {
   if (s != nullptr && s != reinterpret_cast<char*>(-1)) out += s;
 }
 
+// xterm and the terminals that take its name.
+bool IsXterm(const char* term) { return std::strncmp(term, "xterm", 5) == 0; }
+
+// xterm sends Alt with a key as one eight-bit character unless it is told to
+// send ESC and the key (its metaSendsEscape mode), as the other terminals do.
+// The mode is asked for while the program runs; the terminal's own setting is
+// saved first and put back at the end.
+constexpr const char* kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr const char* kMetaSendsEscapeRestore = "\x1b[?1036r";
+
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
   return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
@@ -169,16 +180,19 @@ struct TerminalHost::Impl {
   terminal::ColorDepth depth = terminal::ColorDepth::kNone;
   bool pair_ready[128] = {};
   bool has_alternate_screen = false;
+  bool meta_sends_escape = false;  // the mode was asked for and must be put back
 
   int columns = 0;
   int rows = 0;
   bool too_small = false;
 
   KeyDecoder decoder;
+  TypeAhead type_ahead;
+  Clock::time_point last_lost_beep{};
   Clock::time_point last_byte{};
   Clock::time_point last_present{};
   bool presented_once = false;
-  std::vector<DecodedKey> decoded;
+  std::vector<DecodedKey> decoded;  // the keys of the read at hand
 
   terminal::Frame current{};  // the screen as last given
   bool have_current = false;
@@ -299,6 +313,8 @@ void TerminalHost::Impl::Setup() {
   AppendCapability("sgr0", reset);
   AppendCapability("op", reset);
   AppendCapability("cnorm", reset);
+  meta_sends_escape = IsXterm(term);
+  if (meta_sends_escape) reset += kMetaSendsEscapeRestore;
   AppendCapability("rmcup", reset);
   {
     char* rmcup = tigetstr(const_cast<char*>("rmcup"));
@@ -348,11 +364,15 @@ void TerminalHost::Impl::Setup() {
   if (too_small) ShowNotice();
   wnoutrefresh(stdscr);
   doupdate();
+  // After ncurses has written out what it had (each update ends so).
+  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
 }
 
 void TerminalHost::Impl::Restore() {
   if (active) {
     g_emergency.armed = 0;
+    if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
+    meta_sends_escape = false;
     curs_set(1);
     if (!has_alternate_screen) {  // leave a clean screen for the text printed after
       wattrset(stdscr, A_NORMAL);
@@ -413,6 +433,7 @@ void TerminalHost::Impl::HandTerminalBack() {
     wrefresh(stdscr);
   }
   endwin();
+  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // the shell's Alt, as it had it
   ::tcsetattr(fd, TCSADRAIN, &saved_termios);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -431,6 +452,7 @@ void TerminalHost::Impl::TakeTerminalAgain() {
     def_shell_mode();
   }
   reset_prog_mode();
+  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
   g_emergency.armed = 1;
   UpdateSize();
   Redraw();
@@ -446,6 +468,9 @@ void TerminalHost::Impl::UpdateSize() {
   columns = COLS;
   rows = LINES;
   too_small = columns < kColumns || rows < kRows;
+  // Keys typed before the notice came, not yet given to the program, would
+  // act on a screen that is not shown.
+  if (too_small) type_ahead.Clear();
 }
 
 int TerminalHost::Impl::Pair(const terminal::CellColors& c) {
@@ -526,26 +551,23 @@ int TerminalHost::Impl::SequenceWaitMs() const {
   return left < 0 ? 0 : static_cast<int>(left);
 }
 
-// Keys go into the 15-key buffer as it has room. Keys that come faster than
-// the program reads them (a paste) wait here instead of being lost; only a
-// flood beyond kMaxWaitingKeys is dropped.
+// The keys of one read go to the 15-key buffer by the PC's rule (see
+// TypeAhead): a key that finds it full is lost and the bell rings, at most a
+// few times a second while a held key keeps losing repeats. While the size
+// notice hides the screen no key reaches the program; Ctrl-C still does.
 void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
-  constexpr std::size_t kMaxWaitingKeys = 4096;
-  std::size_t taken = 0;
-  for (; taken < decoded.size(); ++taken) {
-    const DecodedKey& k = decoded[taken];
-    if (k.kind == DecodedKey::Kind::Break) {
-      keyboard.RequestBreak();
-    } else if (k.kind == DecodedKey::Kind::Stop) {
-      stop_requested = true;
-    } else if (keyboard.Full()) {
-      break;
-    } else {
-      keyboard.Push(k.key);
-    }
+  constexpr std::int64_t kBellGapMs = 250;
+  // A request to stop the job goes to the host, never to the program.
+  for (const DecodedKey& k : decoded)
+    if (k.kind == DecodedKey::Kind::Stop) stop_requested = true;
+  if (too_small) {
+    for (const DecodedKey& k : decoded)
+      if (k.kind == DecodedKey::Kind::Break) keyboard.RequestBreak();
+  } else if (type_ahead.Arrive(decoded, keyboard) > 0 && ElapsedMs(last_lost_beep) >= kBellGapMs) {
+    last_lost_beep = Clock::now();
+    beep();
   }
-  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
-  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
+  decoded.clear();
 }
 
 void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
@@ -559,10 +581,7 @@ void TerminalHost::Impl::CheckSequenceTimeout(Keyboard& keyboard) {
 // window change, and takes what came.
 void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
   if (!active) return;
-  if (!decoded.empty()) {
-    Deliver(keyboard);
-    if (!keyboard.Empty()) wait_ms = 0;  // waiting keys are input enough
-  }
+  if (!too_small) type_ahead.Deliver(keyboard);
   struct pollfd fds[2] = {{fd, POLLIN, 0}, {winch_read, POLLIN, 0}};
   int nfds = hung_up ? 1 : 2;
   struct pollfd* first = hung_up ? &fds[1] : &fds[0];
@@ -646,6 +665,8 @@ void TerminalHost::WaitForInput(Keyboard& keyboard) {
       keyboard.RequestBreak();  // nothing to wait for
       return;
     }
+    if (!t.too_small) t.type_ahead.Deliver(keyboard);  // pasted keys waiting are input enough
+    if (!keyboard.Empty()) return;
     t.Pump(t.SequenceWaitMs(), keyboard);
   }
 }
@@ -654,14 +675,17 @@ void TerminalHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   Impl& t = *impl_;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) break;
     t.StopIfAsked();
+    const auto now = Clock::now();
+    if (now >= deadline) break;
+    // Whole milliseconds rounded up: the delay ends after its time, never before.
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
     int wait = static_cast<int>(left);
     int sequence = t.SequenceWaitMs();
     if (sequence >= 0 && sequence < wait) wait = sequence;
     if (!t.active || t.hung_up) {
-      struct timespec ts {static_cast<time_t>(left / 1000), static_cast<long>(left % 1000) * 1000000L};
+      auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
+      struct timespec ts {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
       ::nanosleep(&ts, nullptr);
       continue;
     }

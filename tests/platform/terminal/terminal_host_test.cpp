@@ -305,6 +305,111 @@ TEST(TerminalHostTest, TooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   EXPECT_EQ(child.Report(), "113/16 ");
 }
 
+// Behind the notice no key reaches the program, only Ctrl-C; once the window
+// is large enough the screen comes back as it was and keys count again.
+TEST(TerminalHostTest, KeysBehindTheSizeNoticeAreDropped) {
+  PtyChild child(
+      [] {
+        auto host = TerminalHost::Open();
+        TestScreen screen("THE SCREEN");
+        host->Present(screen.View());
+        Keyboard keyboard;
+        std::string keys;
+        while (!keyboard.BreakRequested()) {
+          host->WaitForInput(keyboard);
+          keys += Describe(keyboard);
+        }
+        host->Finish(screen.View());
+        return keys;
+      },
+      24, 80);
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows")) << child.output();
+  child.Type("\x1b" "dabc\x1b[B\r");  // Alt-D, letters, Down, Enter: all dropped
+  std::this_thread::sleep_for(150ms);
+  std::size_t mark = child.output().size();
+  child.Resize(25, 80);
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN", mark)) << child.output().substr(mark);
+  child.Type("q");
+  std::this_thread::sleep_for(150ms);
+  mark = child.output().size();
+  child.Resize(24, 80);
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows", mark)) << child.output().substr(mark);
+  child.Type("x");
+  std::this_thread::sleep_for(150ms);
+  child.Type("\x03");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "113/16 Break");
+}
+
+// xterm is asked to send Alt with a key as ESC and the key (its default
+// sends one eight-bit character), its own setting saved at the start and put
+// back at the end; other terminals are sent nothing of it.
+TEST(TerminalHostTest, XtermSendsAltAsEscapeWhileTheProgramRuns) {
+  for (const char* term : {"xterm-256color", "screen-256color"}) {
+    PtyChild child([term] {
+      ::setenv("TERM", term, 1);
+      auto host = TerminalHost::Open();
+      TestScreen screen("RUNNING");
+      host->Present(screen.View());
+      Keyboard keyboard;
+      host->WaitForInput(keyboard);
+      std::string keys = Describe(keyboard);
+      host->Finish(screen.View());
+      return keys;
+    });
+    ASSERT_TRUE(child.WaitForOutput("RUNNING")) << child.output();
+    child.Type("\x1b" "d");
+    int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << term << " " << status;
+    EXPECT_EQ(child.Report(), "0/32 ") << term;
+    const std::string& out = child.output();
+    const std::size_t set = out.find("\x1b[?1036s\x1b[?1036h");
+    const std::size_t restored = out.find("\x1b[?1036r");
+    if (std::string(term).rfind("xterm", 0) == 0) {
+      ASSERT_NE(set, std::string::npos) << out;
+      EXPECT_LT(set, out.find("RUNNING"));
+      ASSERT_NE(restored, std::string::npos) << out;
+      EXPECT_GT(restored, out.find("RUNNING"));
+      EXPECT_LT(restored, out.rfind("\x1b[?1049l")) << "put back before the normal screen returns";
+    } else {
+      EXPECT_EQ(out.find("1036"), std::string::npos) << term;
+    }
+  }
+}
+
+// A delay returns after its time, never before, on the host's own clock;
+// also once the terminal is given back.
+TEST(TerminalHostTest, DelaysLastAtLeastTheirTime) {
+  PtyChild child([] {
+    auto host = TerminalHost::Open();
+    TestScreen screen("DELAYS");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    std::string report;
+    auto measure = [&](const char* when) {
+      for (std::uint32_t ms : {1u, 11u, 20u, 80u}) {
+        for (int i = 0; i < 5; ++i) {
+          auto start = std::chrono::steady_clock::now();
+          host->Sleep(ms, keyboard);
+          auto took = std::chrono::steady_clock::now() - start;
+          if (took < std::chrono::milliseconds(ms))
+            report += std::string(when) + ": " + std::to_string(ms) + " ms took " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::microseconds>(took).count()) +
+                      " us; ";
+        }
+      }
+    };
+    measure("running");
+    host->Finish(screen.View());
+    measure("finished");
+    return report.empty() ? std::string("ok") : report;
+  });
+  int status = child.Wait(10s);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "ok");
+}
+
 TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
   for (int sig : {SIGTERM, SIGSEGV, SIGHUP}) {
     PtyChild child([sig] {
@@ -327,6 +432,7 @@ TEST(TerminalHostTest, AFatalSignalRestoresTheTerminalAndEndsTheProgram) {
     EXPECT_EQ(WTERMSIG(status), sig);
     EXPECT_EQ(child.Report(), "");
     EXPECT_NE(child.output().find("\x1b[?1049l", mark), std::string::npos) << "signal " << sig;
+    EXPECT_NE(child.output().find("\x1b[?1036r", mark), std::string::npos) << "signal " << sig;
     termios after {};
     ::tcgetattr(child.slave(), &after);
     EXPECT_EQ(after.c_lflag & (ICANON | ECHO | ISIG), tcflag_t{ICANON | ECHO | ISIG}) << "signal " << sig;
