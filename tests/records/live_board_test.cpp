@@ -78,6 +78,7 @@ Outcome Delete(const TempDir& dir, OtherProgram& host, int listed, std::int16_t 
   options.environment = std::map<std::string, std::string>{};
   platform::Pc pc(host, options);
   NameList list;
+  testing::ListKeeper keep(pc, list);
   Outcome outcome{};
   outcome.exit_code = pc.Run([&](platform::Pc& p) {
     list = testing::MakeList(p, listed);
@@ -94,6 +95,7 @@ TEST(LiveBoard, RecordsAppendedSinceTheLoadAreListedAfterADeletionAndCanBeDelete
   testing::Run run(dir, {platform::keys::Extended(32), platform::keys::Extended(79), platform::keys::Extended(32),
                          platform::keys::Esc()});
   NameList list;
+  testing::ListKeeper keep(run.pc, list);
   BrowserState state;
   state.Current = state.Previous = state.PageTop = 1;
   EXPECT_EQ(run([&](platform::Pc& pc) {
