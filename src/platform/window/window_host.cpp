@@ -45,22 +45,24 @@ void WriteAll(int fd, const std::string& bytes) {
 
 struct WindowHost::Impl {
   SDL_Window* window = nullptr;
-  SDL_Renderer* renderer = nullptr;
-  SDL_Texture* texture = nullptr;
   int scale = 1;
   bool closed = false;  // the window was closed: the run ends as after a hang-up
   std::uint64_t start_ticks = 0;
   std::uint64_t last_present = 0;
   bool presented_once = false;
 
-  // The screen as last presented, and what the window shows of it.
+  // The screen as last presented, and what the window shows of it: the
+  // picture, unscaled, of which only what changes is drawn again.
   std::array<std::uint8_t, kScreenBytes> cells{};
   std::array<std::uint8_t, kFontBytes> font{};
   ScreenView screen;
   bool have_screen = false;
   bool drawn = false;
+  bool whole = true;  // the next drawing covers the whole window (the first, after a resize, exposed)
   vga::Phase drawn_phase;
   vga::Picture picture;
+  vga::Picture next;
+  std::vector<std::uint8_t> line;  // one scaled pixel line in the window's format
 
   KeyDecoder decoder;
   std::vector<DecodedKey> decoded;
@@ -72,13 +74,64 @@ struct WindowHost::Impl {
   ~Impl() { Close(); }
 
   void Close() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    if (window) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    texture = nullptr;
-    renderer = nullptr;
+    if (!window) return;
+    SDL_DestroyWindow(window);
     window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  }
+
+  // Where the picture lies in a window of w x h pixels: scaled by the
+  // largest whole number that fits (at least 1), in the middle.
+  struct Placement {
+    int scale, x, y;
+  };
+  static Placement Place(int w, int h) {
+    int s = std::max(1, std::min(w / vga::kWidth, h / vga::kHeight));
+    return Placement{s, (w - vga::kWidth * s) / 2, (h - vga::kHeight * s) / 2};
+  }
+
+  // Draws a rectangle of the picture (in its own pixels) into the surface.
+  void Blit(SDL_Surface* surface, const Placement& at, int x0, int y0, int w, int h) {
+    const int bpp = surface->format->BytesPerPixel;
+    line.resize(static_cast<std::size_t>(w * at.scale * bpp));
+    for (int y = y0; y < y0 + h; ++y) {
+      std::uint32_t last_rgb = 0xFFFFFFFFu;
+      Uint32 mapped = 0;
+      std::uint8_t* out = line.data();
+      for (int x = x0; x < x0 + w; ++x) {
+        std::uint32_t rgb = vga::PixelAt(picture, x, y);
+        if (rgb != last_rgb) {
+          mapped = SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                              static_cast<Uint8>(rgb));
+          last_rgb = rgb;
+        }
+        for (int i = 0; i < at.scale; ++i, out += bpp) std::memcpy(out, &mapped, static_cast<std::size_t>(bpp));
+      }
+      for (int i = 0; i < at.scale; ++i) {
+        int wy = at.y + y * at.scale + i;
+        if (wy < 0 || wy >= surface->h) continue;
+        auto* row = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(wy) * surface->pitch;
+        std::memcpy(row + static_cast<std::ptrdiff_t>(at.x + x0 * at.scale) * bpp, line.data(), line.size());
+      }
+    }
+  }
+
+  // The cells of one row that differ between the two pictures: the first and
+  // last column, or false when none does.
+  static bool ChangedColumns(const vga::Picture& a, const vga::Picture& b, int row, int& first, int& last) {
+    first = kColumns;
+    last = -1;
+    const std::size_t cell_bytes = vga::kCellWidth * 3;
+    for (int y = row * vga::kCellHeight; y < (row + 1) * vga::kCellHeight; ++y) {
+      const std::size_t at = static_cast<std::size_t>(y) * vga::kWidth * 3;
+      if (std::memcmp(a.data() + at, b.data() + at, vga::kWidth * 3) == 0) continue;
+      for (int c = 0; c < kColumns; ++c)
+        if (std::memcmp(a.data() + at + c * cell_bytes, b.data() + at + c * cell_bytes, cell_bytes) != 0) {
+          first = std::min(first, c);
+          last = std::max(last, c);
+        }
+    }
+    return last >= 0;
   }
 
   std::uint64_t Now() const { return SDL_GetTicks64() - start_ticks; }
@@ -93,20 +146,40 @@ struct WindowHost::Impl {
     return false;
   }
 
-  void Show() {
-    if (!renderer) return;
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-  }
-
+  // Draws the screen in the blink phase of now: the whole window, or the
+  // cells that changed since the last drawing.
   void Draw() {
     if (!have_screen || !window) return;
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return;
     drawn_phase = vga::PhaseAt(Now());
-    vga::Render(screen, drawn_phase, picture);
-    SDL_UpdateTexture(texture, nullptr, picture.data(), vga::kWidth * 3);
-    Show();
-    SDL_RenderPresent(renderer);
+    vga::Render(screen, drawn_phase, next);
+    const Placement at = Place(surface->w, surface->h);
+    std::vector<SDL_Rect> rects;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    if (whole || picture.size() != next.size()) {
+      picture.swap(next);
+      SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+      Blit(surface, at, 0, 0, vga::kWidth, vga::kHeight);
+      rects.push_back(SDL_Rect{0, 0, surface->w, surface->h});
+      whole = false;
+    } else {
+      std::vector<std::pair<int, int>> changed(kRows, {0, -1});
+      for (int row = 0; row < kRows; ++row)
+        ChangedColumns(picture, next, row, changed[static_cast<std::size_t>(row)].first,
+                       changed[static_cast<std::size_t>(row)].second);
+      picture.swap(next);
+      for (int row = 0; row < kRows; ++row) {
+        auto [first, last] = changed[static_cast<std::size_t>(row)];
+        if (last < first) continue;
+        const int x = first * vga::kCellWidth, w = (last - first + 1) * vga::kCellWidth;
+        Blit(surface, at, x, row * vga::kCellHeight, w, vga::kCellHeight);
+        rects.push_back(SDL_Rect{at.x + x * at.scale, at.y + row * vga::kCellHeight * at.scale, w * at.scale,
+                                 vga::kCellHeight * at.scale});
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    if (!rects.empty()) SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
     drawn = true;
   }
 
@@ -134,7 +207,10 @@ struct WindowHost::Impl {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Hang(keyboard);
-        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) Draw();
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          whole = true;
+          Draw();
+        }
         break;
       case SDL_KEYDOWN: {
         const SDL_Keysym& k = e.key.keysym;
@@ -214,7 +290,9 @@ WindowHost::~WindowHost() = default;
 
 std::unique_ptr<WindowHost> WindowHost::Open() {
   auto impl = std::make_unique<Impl>();
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // whole pixels, never smoothed
+  // The window's own pixels, updated where the screen changed, rather than
+  // a texture drawn whole for every change.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
   impl->scale = ScaleToFit();
@@ -225,19 +303,13 @@ std::unique_ptr<WindowHost> WindowHost::Open() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("cannot open a window: " + error);
   }
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, 0);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, SDL_RENDERER_SOFTWARE);
-  if (impl->renderer)
-    impl->texture = SDL_CreateTexture(impl->renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                      vga::kWidth, vga::kHeight);
-  if (!impl->renderer || !impl->texture) {
+  if (!SDL_GetWindowSurface(impl->window)) {
     std::string error = SDL_GetError();
     impl->Close();
     throw std::runtime_error("cannot draw in a window: " + error);
   }
   // A window made larger or smaller keeps whole pixels, with a black border.
-  SDL_RenderSetLogicalSize(impl->renderer, vga::kWidth, vga::kHeight);
-  SDL_RenderSetIntegerScale(impl->renderer, SDL_TRUE);
+  SDL_SetWindowMinimumSize(impl->window, vga::kWidth, vga::kHeight);
   SDL_StartTextInput();
   impl->start_ticks = SDL_GetTicks64();
   impl->screen.cells = impl->cells.data();
@@ -324,20 +396,23 @@ vga::Picture WindowHost::ReadWindow(int& width, int& height) {
   Impl& w = *impl_;
   vga::Picture pixels;
   width = height = 0;
-  if (!w.renderer) return pixels;
-  SDL_GetRendererOutputSize(w.renderer, &width, &height);
+  SDL_Surface* surface = w.window ? SDL_GetWindowSurface(w.window) : nullptr;
+  if (!surface) return pixels;
+  width = surface->w;
+  height = surface->h;
   pixels.resize(static_cast<std::size_t>(width) * height * 3);
-  w.Show();  // the back buffer holds what was last presented
-  SDL_Rect all{0, 0, width, height};
-  // Read in output pixels, not in the logical 720x400.
-  SDL_RenderSetLogicalSize(w.renderer, 0, 0);
-  SDL_RenderSetScale(w.renderer, 1.0f, 1.0f);
-  SDL_RenderSetViewport(w.renderer, nullptr);
-  if (SDL_RenderReadPixels(w.renderer, &all, SDL_PIXELFORMAT_RGB24, pixels.data(), width * 3) != 0) pixels.clear();
-  SDL_RenderSetLogicalSize(w.renderer, vga::kWidth, vga::kHeight);
-  SDL_RenderSetIntegerScale(w.renderer, SDL_TRUE);
-  w.Show();
-  SDL_RenderPresent(w.renderer);
+  const int bpp = surface->format->BytesPerPixel;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      Uint32 value = 0;
+      std::memcpy(&value, static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                              static_cast<std::ptrdiff_t>(x) * bpp,
+                  static_cast<std::size_t>(bpp));
+      std::uint8_t* out = pixels.data() + (static_cast<std::size_t>(y) * width + x) * 3;
+      SDL_GetRGB(value, surface->format, &out[0], &out[1], &out[2]);
+    }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   return pixels;
 }
 
