@@ -42,14 +42,14 @@ Phase PhaseAt(std::uint64_t ms);
 // The first millisecond after `ms` at which the phase changes.
 std::uint64_t NextPhaseChange(std::uint64_t ms);
 
-// The scan lines of the cell that the cursor covers, for a shape CH/CL:
-// bit i set for line i. The CRT controller draws line l when start <= l <=
-// end, so a start line below the cell (16 or more) or bit 5 of CH shows no
-// cursor. A start line after the end line shows no cursor on a VGA either;
-// here it shows the split block an EGA draws, from the start line to the
-// bottom of the cell and from the top to the end line, so that the SysOp
-// sees where he types (the program's visible shape, start 7 and end 6, is
-// the whole cell).
+// The scan lines of the cell that the cursor covers, for the CRT
+// controller's start line (high byte) and end line (low byte): bit i set
+// for line i. Line l is drawn when start <= l <= end, so a start line below
+// the cell (16 or more) or bit 5 of the start byte shows no cursor. A start
+// line after the end line shows no cursor on a VGA either; here it shows the
+// split block an EGA draws, from the start line to the bottom of the cell
+// and from the top to the end line, so that the SysOp sees where the typing
+// goes (the program's visible shape, start 7 and end 6, is the whole cell).
 std::uint16_t CursorLines(std::uint16_t shape);
 
 // One picture: kWidth x kHeight pixels, three bytes each (R, G, B), rows

@@ -295,6 +295,14 @@ std::unique_ptr<WindowHost> WindowHost::Open() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+  // With no display SDL falls back on a driver that shows nothing: a window
+  // nobody sees would wait for keys for ever. Only asked for by name (tests).
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if ((driver == "offscreen" || driver == "dummy") && !(asked && driver == asked)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("cannot open a window: no X or Wayland display could be reached (DISPLAY, WAYLAND_DISPLAY)");
+  }
   impl->scale = ScaleToFit();
   impl->window = SDL_CreateWindow("Varnek", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, vga::kWidth * impl->scale,
                                   vga::kHeight * impl->scale, SDL_WINDOW_RESIZABLE);

@@ -245,6 +245,24 @@ TEST_F(WindowRun, ClosingTheWindowOrCtrlCEndsTheRunAsCtrlBreak) {
   }
 }
 
+// Without a display there is no window: the run does not start on an
+// invisible one.
+TEST(WindowOpen, WithoutADisplayItSaysSo) {
+  if (fs::exists("/dev/dri/card0")) GTEST_SKIP() << "this machine may show a window on its own screen";
+  const char* names[] = {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY"};
+  std::vector<std::pair<std::string, std::string>> saved;
+  for (const char* name : names)
+    if (const char* value = std::getenv(name)) saved.emplace_back(name, value);
+  for (const char* name : names) ::unsetenv(name);
+  try {
+    WindowHost::Open();
+    ADD_FAILURE() << "a window opened with no display";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open a window"), std::string::npos) << e.what();
+  }
+  for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
+}
+
 // Text typed into the window: the first-run questions, with the cursor
 // blinking where the text goes.
 TEST_F(WindowRun, TypedTextAnswersTheFirstRunQuestions) {
