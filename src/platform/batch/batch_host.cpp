@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/host_clock.h"
 #include "platform/screen_text.h"
 
 namespace platform {
@@ -30,14 +31,7 @@ void BatchHost::Sleep(std::uint32_t ms, Keyboard&) {
   }
 }
 
-std::uint32_t BatchHost::MillisSinceMidnight() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
-  auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
-}
+std::uint32_t BatchHost::MillisSinceMidnight() { return LocalMillisSinceMidnight(); }
 
 void BatchHost::Spin(Keyboard& keyboard) { Sleep(1, keyboard); }
 

@@ -1,7 +1,6 @@
 #include "platform/window/window_host.h"
 
 #include <SDL.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/host_clock.h"
 #include "platform/screen_text.h"
 #include "platform/window/sdl_keys.h"
 
@@ -240,25 +240,9 @@ struct WindowHost::Impl {
     keyboard.RequestBreak();
   }
 
-  // Keys go into the 15-key buffer as it has room; those that come faster
-  // wait here. Ctrl-Z has no job to stop in a window: it is dropped.
-  void Deliver(Keyboard& keyboard) {
-    constexpr std::size_t kMaxWaitingKeys = 4096;
-    std::size_t taken = 0;
-    for (; taken < decoded.size(); ++taken) {
-      const DecodedKey& k = decoded[taken];
-      if (k.kind == DecodedKey::Kind::Break) {
-        keyboard.RequestBreak();
-      } else if (k.kind == DecodedKey::Kind::Stop) {
-      } else if (keyboard.Full()) {
-        break;
-      } else {
-        keyboard.Push(k.key);
-      }
-    }
-    decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
-    if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
-  }
+  // Keys go into the 15-key buffer as it has room. Ctrl-Z has no job to
+  // stop in a window: it is dropped.
+  void Deliver(Keyboard& keyboard) { DeliverKeys(decoded, keyboard); }
 
   void PumpAll(Keyboard& keyboard) {
     Deliver(keyboard);
@@ -382,14 +366,7 @@ void WindowHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   w.PumpAll(keyboard);
 }
 
-std::uint32_t WindowHost::MillisSinceMidnight() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
-  auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
-}
+std::uint32_t WindowHost::MillisSinceMidnight() { return LocalMillisSinceMidnight(); }
 
 void WindowHost::Spin(Keyboard& keyboard) { Sleep(1, keyboard); }
 

@@ -11,6 +11,7 @@
 #include "platform/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "screen/fonts.h"
+#include "support/custom_glyphs.h"
 
 namespace platform::vga {
 namespace {
@@ -79,24 +80,11 @@ std::array<std::uint8_t, kFontBytes> ProgramFont(varnek::ScreenFont which) {
 }
 
 TEST(VgaRender, TheCustomGlyphsShowTheirOwnShapesDotForDot) {
-  const std::array<Rows, 11> custom = {{
-      {0, 0, 0, 0, 0xF0, 0x80, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0x0F, 0x01, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x01, 0x0F, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0xF0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x70, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x18, 0x18, 0x18, 0x38, 0x18, 0x10, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0x2C, 0x1C, 0x3C, 0x1C, 0x2C, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0x18, 0x18, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x24, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0},
-  }};
   TestScreen screen(ProgramFont(varnek::ScreenFont::Custom));
   for (int g = 160; g <= 170; ++g) screen.Set(g - 160, 3, static_cast<std::uint8_t>(g), 0x0C);  // light red on black
   const Picture p = screen.Draw();
   for (int g = 160; g <= 170; ++g)
-    EXPECT_EQ(CellText(p, g - 160, 3, kLightRed, 0), Expected(custom[static_cast<std::size_t>(g - 160)], false))
+    EXPECT_EQ(CellText(p, g - 160, 3, kLightRed, 0), Expected(testing_support::CustomGlyphRows(g), false))
         << "glyph " << g;
 }
 
@@ -212,7 +200,8 @@ TEST(VgaRender, TheCursorIsDrawnAtItsCellWhileOn) {
   ScriptedHost host;
   Pc pc(host, RunOptions{});
   varnek::LoadScreenFont(pc, varnek::ScreenFont::Custom);
-  EXPECT_EQ(pc.View().cursor_shape, 0x0D0E);
+  EXPECT_EQ(pc.View().cursor_shape, 0x0D0E);  // the lines mode 3 shows: the underline
+  EXPECT_EQ(pc.CursorShape(), 0x0607);         // the shape the BIOS reports for them
   pc.GotoXY(11, 6);
   pc.TextColor(14);
   pc.Write('A');

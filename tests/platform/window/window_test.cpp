@@ -19,6 +19,7 @@
 #include "platform/scripted/scripted_host.h"
 #include "platform/window/sdl_keys.h"
 #include "screen/fonts.h"
+#include "support/custom_glyphs.h"
 
 namespace platform {
 namespace {
@@ -191,18 +192,12 @@ class WindowRun : public ::testing::Test {
 // The list in the window: the marker pulses through glyphs 167 to 170 as
 // their own dots; Down, Alt-D, Enter, F1 and Esc act as in the terminal.
 TEST_F(WindowRun, TheListPulsesAndTakesTheProgramsKeys) {
-  const std::array<std::array<std::uint8_t, 16>, 4> frames = {{
-      {0, 0, 0, 0, 0, 0, 0x18, 0x18, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x24, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0},
-  }};
   std::vector<Step> steps;
   for (int f = 0; f < 4; ++f)
     steps.push_back({[=, this] { return Glyph(3, 4) == 167 + f; },
                      [=, this] {
-                       ExpectCellShows(3, 4, frames[static_cast<std::size_t>(f)], kLightRed);
-                       ExpectCellShows(47, 4, frames[static_cast<std::size_t>(f)], kLightRed);
+                       ExpectCellShows(3, 4, testing_support::CustomGlyphRows(167 + f), kLightRed);
+                       ExpectCellShows(47, 4, testing_support::CustomGlyphRows(167 + f), kLightRed);
                      }});
   steps.back().act = [act = steps.back().act] {
     act();
