@@ -370,6 +370,10 @@ std::uint32_t WindowHost::MillisSinceMidnight() { return LocalMillisSinceMidnigh
 
 void WindowHost::Spin(Keyboard& keyboard) { Sleep(1, keyboard); }
 
+void WindowHost::Beep() {
+  if (::isatty(STDOUT_FILENO)) WriteAll(STDOUT_FILENO, "\a");
+}
+
 void WindowHost::Finish(const ScreenView& screen) {
   impl_->Close();
   WriteAll(STDOUT_FILENO, ScreenLines(screen));

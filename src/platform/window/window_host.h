@@ -26,6 +26,8 @@ class WindowHost : public Host {
   void Sleep(std::uint32_t ms, Keyboard& keyboard) override;
   std::uint32_t MillisSinceMidnight() override;
   void Spin(Keyboard& keyboard) override;
+  // A window has no bell: the terminal it was started from rings, if any.
+  void Beep() override;
   // Closes the window and writes what the program left on its screen to
   // standard output, where it stays readable.
   void Finish(const ScreenView& screen) override;
