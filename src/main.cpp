@@ -1,6 +1,8 @@
-// The process entry point: the command line, then a terminal, a PC on it,
-// and the program.
+// The process entry point: the command line, then a terminal (or a window),
+// a PC on it, and the program.
 #include <exception>
+#include <memory>
+#include <stdexcept>
 #include <iostream>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,9 @@
 #include "platform/pc.h"
 #include "platform/run_directory.h"
 #include "platform/terminal/terminal_host.h"
+#if VARNEK_HAVE_WINDOW
+#include "platform/window/window_host.h"
+#endif
 
 namespace {
 
@@ -26,14 +31,24 @@ int Answer(const varnek::Reply& reply) {
   return reply.exit_code;
 }
 
-int RunProgram(const std::string& directory) {
+// The screen and keys of the run: the terminal, or a window of its own.
+std::unique_ptr<platform::Host> OpenHost(bool window) {
+  if (!window) return platform::TerminalHost::Open();
+#if VARNEK_HAVE_WINDOW
+  return platform::WindowHost::Open();
+#else
+  throw std::runtime_error("--window is not available: this varnek was built without SDL2");
+#endif
+}
+
+int RunProgram(const std::string& directory, bool window) {
   if (std::string problem = platform::RunDirectoryProblem(directory); !problem.empty()) {
     std::cerr << "varnek: cannot work in '" << directory << "': " << problem << "\n";
     return 2;
   }
-  std::unique_ptr<platform::TerminalHost> host;
+  std::unique_ptr<platform::Host> host;
   try {
-    host = platform::TerminalHost::Open();
+    host = OpenHost(window);
   } catch (const std::exception& e) {
     std::cerr << "varnek: " << e.what() << "\n";
     return 1;
@@ -55,5 +70,5 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   varnek::Invocation call = varnek::ParseArguments(args);
   if (call.action != varnek::Invocation::Action::kRun) return Answer(varnek::ReplyTo(call));
-  return RunProgram(call.directory);
+  return RunProgram(call.directory, call.window);
 }

@@ -6,6 +6,8 @@
 #   tools/ensure-deps.sh package   that of demo, and the Debian package tools
 #   tools/ensure-deps.sh fuzz      that of demo, and clang 16 with its sanitizer and libFuzzer run-times
 #   tools/ensure-deps.sh xterm     that of demo, and an X server without a screen, xterm and xdotool
+#   tools/ensure-deps.sh window    that of demo, and SDL2 for varnek --window
+#   tools/ensure-deps.sh screenshots  that of demo, and libpng for the screenshots
 set -u
 kind="${1:-test}"
 need=()
@@ -26,9 +28,25 @@ have_cmd gzip || need+=(gzip)
 [ -e /usr/include/ncursesw/curses.h ] || [ -e /usr/include/ncurses.h ] || need+=(libncurses-dev)
 [ -e /usr/share/consolefonts/default8x16.psf.gz ] || need+=(console-data)
 
+have_sdl2() { [ -e /usr/include/SDL2/SDL.h ]; }
+have_libpng() { [ -e /usr/include/png.h ]; }
+
 case "$kind" in
   demo) ;;
+  window)
+    have_sdl2 || need+=(libsdl2-dev)
+    ;;
+  screenshots)
+    have_libpng || need+=(libpng-dev)
+    ;;
   test)
+    have_sdl2 || need+=(libsdl2-dev)              # the window and its tests
+    have_libpng || need+=(libpng-dev)             # screenshots, the renderer's reference picture
+    have_cmd Xvfb || need+=(xvfb)                 # the window under a real X server
+    have_cmd xvfb-run || need+=(xvfb)
+    have_cmd xauth || need+=(xauth)
+    have_cmd xdotool || need+=(xdotool)           # keys typed into that window
+    have_cmd xwd || need+=(x11-apps)              # and its picture read back
     have_cmake_package GTest || need+=(libgtest-dev)
     have_cmake_package benchmark || need+=(libbenchmark-dev)
     have_cmd tmux || need+=(tmux)
@@ -54,7 +72,7 @@ case "$kind" in
     have_cmd xdotool || need+=(xdotool)
     ;;
   *)
-    echo "usage: tools/ensure-deps.sh demo|test|package|fuzz|xterm" >&2
+    echo "usage: tools/ensure-deps.sh demo|test|package|fuzz|xterm|window|screenshots" >&2
     exit 2
     ;;
 esac

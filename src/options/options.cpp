@@ -56,6 +56,8 @@ Invocation ParseArguments(const std::vector<std::string_view>& args) {
       } else if (arg == "-V" || arg == "--version") {
         call.action = Invocation::Action::kVersion;
         return call;
+      } else if (arg == "--window") {
+        call.window = true;
       } else if (arg == "--where" || arg.starts_with("--where=")) {
         call.action = Invocation::Action::kWhere;
         if (arg == "--where") {
@@ -96,7 +98,7 @@ bool FindErrorPlace(std::string_view place, const std::vector<std::string_view>&
 }
 
 std::string UsageText() {
-  return "Usage: varnek [DIR]\n"
+  return "Usage: varnek [--window] [DIR]\n"
          "       varnek --where SSSS:OOOO\n"
          "       varnek export [--format csv|json] [--with-passwords] [--raw-names] [DIR]\n"
          "Browse and edit the Maravind questionnaire records of a PCBoard BBS.\n"
@@ -107,6 +109,8 @@ std::string UsageText() {
          "Options:\n"
          "  -h, --help             show this help and exit\n"
          "  -V, --version          show the version and exit\n"
+         "      --window           show the screen in a window of its own, as a VGA\n"
+         "                         text screen, instead of in the terminal\n"
          "      --where SSSS:OOOO  name the source file and line of the place in a\n"
          "                         run-time error report (\"Runtime error 100 at\n"
          "                         SSSS:OOOO.\") and exit\n"

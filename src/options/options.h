@@ -22,6 +22,7 @@ struct Invocation {
   };
   Action action = Action::kRun;
   std::string directory = ".";  // kRun: the board directory
+  bool window = false;          // kRun: the screen in a window of its own (--window)
   std::string place;            // kWhere: "SSSS:OOOO" as given
   std::string mistake;          // kMistake: one line, without "varnek: "
 };

@@ -17,6 +17,7 @@ void VideoInterrupt(PcState& s, Registers& r, void* address) {
       break;
     case 0x01:
       s.cursor_shape = r.cx;
+      s.crtc_cursor = r.cx;
       break;
     case 0x02:
       if (r.dh() < kRows && r.dl() < kColumns) {
@@ -68,6 +69,7 @@ void VideoSetMode(PcState& s, std::uint8_t mode) {
   s.active_page = 0;
   s.cursor_col = s.cursor_row = 0;
   s.cursor_shape = 0x0607;
+  s.crtc_cursor = kModeCursorLines;
   VideoLoadFont(s, RomFont8x16().data(), 0, 256, 16);
   s.host.Changed(s.pc.View(), s.keyboard);
 }

@@ -233,6 +233,7 @@ ScreenView Pc::View() const {
   v.cursor_row = s.cursor_row;
   std::uint8_t start = s.cursor_shape >> 8;
   v.cursor_visible = (start & 0x20) == 0 && (start & 0x1F) < 16;
+  v.cursor_shape = s.crtc_cursor;
   v.font = &s.font;
   v.standard_glyph = &s.standard_glyph;
   return v;

@@ -55,6 +55,11 @@ struct ScreenView {
   int cursor_column = 0;                // 0-based
   int cursor_row = 0;                   // 0-based
   bool cursor_visible = true;
+  // The cursor's lines as the CRT controller has them: the start line in the
+  // high byte (bit 5 turns the cursor off), the end line in the low byte;
+  // CH and CL as last set through the video BIOS, or mode 3's own lines
+  // (13 to 14) after a mode set.
+  std::uint16_t cursor_shape = 0x0D0E;
   const std::array<std::uint8_t, kFontBytes>* font = nullptr;  // the loaded font
   const std::array<bool, 256>* standard_glyph = nullptr;       // per code
 };

@@ -320,4 +320,25 @@ std::vector<DecodedKey> DecodeKeys(const std::string& bytes) {
   return out;
 }
 
+bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard) {
+  constexpr std::size_t kMaxWaitingKeys = 4096;
+  bool stop = false;
+  std::size_t taken = 0;
+  for (; taken < decoded.size(); ++taken) {
+    const DecodedKey& k = decoded[taken];
+    if (k.kind == DecodedKey::Kind::Break) {
+      keyboard.RequestBreak();
+    } else if (k.kind == DecodedKey::Kind::Stop) {
+      stop = true;
+    } else if (keyboard.Full()) {
+      break;
+    } else {
+      keyboard.Push(k.key);
+    }
+  }
+  decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
+  if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
+  return stop;
+}
+
 }  // namespace platform

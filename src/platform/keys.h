@@ -37,4 +37,10 @@ class KeyDecoder {
 // Decodes a whole byte string, the timeout applied at its end.
 std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
 
+// Moves decoded keys into the 15-key buffer while it has room: a break is
+// requested, keys are pushed, and those that do not fit wait in `decoded`
+// (a paste is not lost; only a flood of more than 4096 is cut). True when a
+// Ctrl-Z was among the keys taken.
+bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard);
+
 }  // namespace platform

@@ -17,6 +17,10 @@ namespace platform {
 inline constexpr int kVideoBytes = 65536;
 inline constexpr int kMaxHandles = 255;
 inline constexpr int kFirstFileHandle = 5;
+// The cursor of text mode 3 on a VGA after a mode set: lines 13 and 14 of
+// the 16-line cell, the underline, while the BIOS reports the shape 0607h
+// (the underline of the CGA's 8-line cell).
+inline constexpr std::uint16_t kModeCursorLines = 0x0D0E;
 
 struct OpenHandle {
   bool used = false;
@@ -61,7 +65,10 @@ struct PcState {
   int cursor_row = 0;
   std::uint8_t text_attr = 0x07;
   std::uint8_t active_page = 0;
-  std::uint16_t cursor_shape = 0x0607;
+  std::uint16_t cursor_shape = 0x0607;  // as the BIOS keeps it (function 03h reads it back)
+  // The cursor lines the CRT controller draws: a mode set loads mode 3's
+  // own, function 01h the lines as given (this BIOS scales no shape).
+  std::uint16_t crtc_cursor = kModeCursorLines;
   std::array<std::uint8_t, kFontBytes> font{};
   std::array<bool, 256> standard_glyph{};
   Keyboard keyboard;

@@ -65,17 +65,22 @@ TEST(Options, TheProgramRunsInTheDirectoryGiven) {
   const struct {
     std::vector<std::string_view> args;
     std::string directory;
+    bool window = false;
   } cases[] = {
       {{}, "."},
       {{"/srv/bbs"}, "/srv/bbs"},
       {{"-"}, "-"},  // a lone dash is a name, as for other tools
       {{"--", "-board"}, "-board"},
       {{"--", "--help"}, "--help"},
+      {{"--window"}, ".", true},
+      {{"/srv/bbs", "--window"}, "/srv/bbs", true},
+      {{"--", "--window"}, "--window", false},
   };
   for (const auto& c : cases) {
     Invocation call = ParseArguments(c.args);
     EXPECT_EQ(call.action, Action::kRun) << c.directory;
     EXPECT_EQ(call.directory, c.directory);
+    EXPECT_EQ(call.window, c.window) << c.directory;
     EXPECT_EQ(ReplyTo(call).out, "");
   }
 }
@@ -83,7 +88,7 @@ TEST(Options, TheProgramRunsInTheDirectoryGiven) {
 // The help names every option the parser takes, and fits a terminal.
 TEST(Options, TheUsageNamesEveryOptionInLinesOf80Columns) {
   std::string usage = UsageText();
-  for (const char* option : {"-h, --help", "-V, --version", "--where SSSS:OOOO", "[DIR]"})
+  for (const char* option : {"-h, --help", "-V, --version", "--where SSSS:OOOO", "--window", "[DIR]"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   std::size_t start = 0;
   for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)

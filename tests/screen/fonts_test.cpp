@@ -8,6 +8,7 @@
 
 #include "platform/pc.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/custom_glyphs.h"
 
 namespace varnek {
 namespace {
@@ -21,22 +22,9 @@ Glyph GlyphOf(const FontTable& font, int g) {
 }
 
 TEST(Fonts, CustomGlyphsAreTheMarkerAndCornerShapes) {
-  const std::array<Glyph, 11> custom = {{
-      {0, 0, 0, 0, 0xF0, 0x80, 0x80, 0x80, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0x0F, 0x01, 0x01, 0x01, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0x01, 0x01, 0x01, 0x0F, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0, 0, 0x80, 0x80, 0x80, 0xF0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x70, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x18, 0x18, 0x18, 0x38, 0x18, 0x10, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0x2C, 0x1C, 0x3C, 0x1C, 0x2C, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0, 0x18, 0x18, 0, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0x24, 0, 0, 0x24, 0, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0x42, 0, 0, 0, 0, 0, 0},
-      {0, 0, 0, 0x81, 0, 0, 0, 0, 0, 0, 0x81, 0, 0, 0, 0, 0},
-  }};
   for (int g = 0; g < 256; ++g) {
     if (g >= 160 && g <= 170)
-      EXPECT_EQ(GlyphOf(CustomFont(), g), custom[g - 160]) << "glyph " << g;
+      EXPECT_EQ(GlyphOf(CustomFont(), g), testing_support::CustomGlyphRows(g)) << "glyph " << g;
     else
       EXPECT_EQ(GlyphOf(CustomFont(), g), GlyphOf(StandardFont(), g)) << "glyph " << g;
   }
