@@ -9,9 +9,11 @@
 #include <unistd.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform::dos {
 
@@ -51,6 +53,7 @@ std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
     if (!s.handles[i].used) {
       h.used = true;
+      h.background = &s.background;
       s.handles[i] = std::move(h);
       handle = static_cast<std::uint16_t>(i);
       return 0;
@@ -128,13 +131,20 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
 }
 
 // A file written on and on (a copy) has its pages sent to the disk every
-// 8 MiB while the writing goes on, without waiting for them: the commit at
-// the end then finds little left to do.
+// 8 MiB while the writing goes on, without waiting for them, and every
+// 64 MiB it is flushed on the background thread (a disk may keep written
+// pages in a cache of its own until it is told to flush): the commit at the
+// end then finds little left to do.
 void StartWriteback(OpenHandle& h) {
   constexpr std::int64_t kWritebackStep = 8 << 20;
+  constexpr std::int64_t kFlushStep = 64 << 20;
   if (h.position < h.writeback_from || h.position - h.writeback_from < kWritebackStep) return;
   ::sync_file_range(h.fd, h.writeback_from, h.position - h.writeback_from, SYNC_FILE_RANGE_WRITE);
   h.writeback_from = h.position;
+  if (h.position < h.flushed_from || h.position - h.flushed_from < kFlushStep) return;
+  h.flushed_from = h.position;
+  int own = h.background != nullptr ? ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0) : -1;
+  if (own >= 0) h.background->FlushLater(own);
 }
 
 }  // namespace
@@ -253,6 +263,17 @@ std::uint16_t Close(PcState& s, std::uint16_t handle) {
   return flushed;
 }
 
+std::uint16_t CloseReplaced(PcState& s, std::uint16_t handle) {
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (handle < kFirstFileHandle) return 0;
+  std::uint16_t flushed = FlushWrites(*h);
+  int fd = h->fd;
+  *h = OpenHandle{};
+  if (fd >= 0) s.background.CloseLater(fd);
+  return flushed;
+}
+
 std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
   got = 0;
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
@@ -329,6 +350,93 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   }
   StartWriteback(*h);
   return 0;
+}
+
+namespace {
+
+// Whether copy_file_range's error means that this pair of files cannot be
+// copied inside the kernel (another filesystem, a filesystem or a kind of
+// file without it), so that the copy has to go through memory instead.
+bool CopyRefused(int err) {
+  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF ||
+         err == ETXTBSY || err == EPERM;
+}
+
+// Copies through memory what the kernel would not copy itself.
+std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t bytes, std::int64_t& copied,
+                                bool& short_write) {
+  constexpr std::size_t kChunk = 1 << 20;
+  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk)));
+  while (copied < bytes) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk));
+    ssize_t n = ::pread(from.fd, chunk.data(), want, from.position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    if (n == 0) return 0;  // the source ends here
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::pwrite(to.fd, chunk.data() + done, static_cast<std::size_t>(n - done), to.position);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        short_write = true;
+        return 0;
+      }
+      if (w < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+      done += w;
+      to.position += w;
+      from.position += w;
+      copied += w;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_handle, std::int64_t bytes,
+                        std::int64_t& copied, bool& short_write) {
+  copied = 0;
+  short_write = false;
+  OpenHandle* from = Lookup(s, from_handle);
+  OpenHandle* to = Lookup(s, to_handle);
+  if (!from || !to || from->fd < 0 || to->fd < 0 || from == to) return doserr::kInvalidHandle;
+  if (!to->writable) return doserr::kAccessDenied;
+  if (std::uint16_t e = FlushWrites(*from)) return e;
+  if (std::uint16_t e = FlushWrites(*to)) return e;
+  to->read_ahead.clear();
+  bool in_kernel = true;
+  std::uint16_t error = 0;
+  while (in_kernel && copied < bytes) {
+    // A test's fault: 1 (invalid function) stands for a filesystem that
+    // refuses the in-kernel copy; any other error fails the copy.
+    if (std::uint16_t fault = TakeFault(s, kInKernelCopy)) {
+      if (fault != doserr::kInvalidFunction) return fault;
+      in_kernel = false;
+      break;
+    }
+    loff_t in_at = from->position, out_at = to->position;
+    ssize_t n = ::copy_file_range(from->fd, &in_at, to->fd, &out_at, static_cast<std::size_t>(bytes - copied), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && CopyRefused(errno)) {
+      in_kernel = false;
+      break;
+    }
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+      short_write = true;
+      break;
+    }
+    if (n < 0) {
+      error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;  // the source ends here
+    from->position += n;
+    to->position += n;
+    copied += n;
+  }
+  if (!error && !short_write && !in_kernel) error = CopyThroughMemory(*from, *to, bytes, copied, short_write);
+  from->sequential_end = from->position;
+  StartWriteback(*to);
+  return error;
 }
 
 std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,

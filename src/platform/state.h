@@ -11,6 +11,7 @@
 #include "platform/con_device.h"
 #include "platform/names.h"
 #include "platform/pc.h"
+#include "platform/background.h"
 
 namespace platform {
 
@@ -41,6 +42,8 @@ struct OpenHandle {
   // Where writing to disk was last started: a long copy is written out while
   // it is made, so that committing it at the end costs little.
   std::int64_t writeback_from = 0;
+  std::int64_t flushed_from = 0;        // where a flush on the background thread was last asked for
+  Background* background = nullptr;     // the PC's
 };
 
 struct PcState {
@@ -79,6 +82,9 @@ struct PcState {
   std::vector<DosFault> faults;
   InterruptTrace trace;
   int directory_claim = -1;  // host descriptor of the claimed directory
+  // Closes replaced files and flushes long copies off the program's thread;
+  // waited for when the PC goes.
+  Background background;
 };
 
 // Console primitives (console.cpp).
