@@ -77,10 +77,7 @@ bool Writable(const std::string& path) {
 namespace {
 
 // Small reads that stride through a file (a record's first bytes, record
-// after record) wait on the disk one after the other. When such a read finds
-// its bytes not yet in memory, the reads ahead of it are asked for at once,
-// so that the disk serves them together; reads that find their bytes in
-// memory cost nothing more.
+// after record): the third read at the same stride starts reading ahead.
 bool StridedRead(OpenHandle& h, std::uint16_t count) {
   constexpr std::int64_t kMinStride = 4096;
   std::int64_t step = h.position - h.last_read;
@@ -90,12 +87,27 @@ bool StridedRead(OpenHandle& h, std::uint16_t count) {
   return strided && count < kMinStride;
 }
 
-void PrefetchAhead(OpenHandle& h, std::uint16_t count) {
-  constexpr int kAhead = 256;
-  if (h.prefetched_to > h.position + h.stride * (kAhead / 4)) return;
-  std::int64_t from = std::max(h.prefetched_to, h.position + h.stride);
-  for (int i = 0; i < kAhead; ++i, from += h.stride) ::posix_fadvise(h.fd, from, count, POSIX_FADV_WILLNEED);
-  h.prefetched_to = from;
+// Serves a strided read from the reads ahead, reading the next ones first
+// when it is not among them.
+std::uint16_t ReadStrided(PcState& s, OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got) {
+  StridedWindow& w = h.strided;
+  if (!w.Holds(h.position, count)) {
+    if (w.stride != h.stride || w.count != count) {
+      w = StridedWindow{};
+      w.stride = h.stride;
+      w.count = count;
+    }
+    struct stat st;
+    if (::fstat(h.fd, &st) != 0) return DosErrorFromErrno(errno);
+    s.strided_reader.ReadAhead(h.fd, h.position, st.st_size, w);
+  }
+  const std::int32_t n = w.got[static_cast<std::size_t>((h.position - w.first) / w.stride)];
+  if (n < 0) return -n == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(-n);
+  std::memcpy(p, w.bytes.data() + (h.position - w.first) / w.stride * w.count, static_cast<std::size_t>(n));
+  got = static_cast<std::uint16_t>(n);
+  h.position += n;
+  h.sequential_end = h.position;
+  return 0;
 }
 
 // Small reads one after the other wait for a system call each; one read of
@@ -284,16 +296,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   auto* p = static_cast<char*>(buffer);
   std::uint16_t error = 0;
   if (ReadSmallInSequence(*h, p, count, got, error)) return error;
-  if (StridedRead(*h, count)) {
-    struct iovec v {p, count};
-    ssize_t n = ::preadv2(h->fd, &v, 1, h->position, RWF_NOWAIT);
-    if (n == count) {
-      got = count;
-      h->position += n;
-      return 0;
-    }
-    PrefetchAhead(*h, count);
-  }
+  if (StridedRead(*h, count)) return ReadStrided(s, *h, p, count, got);
   while (got < count) {
     ssize_t n = ::pread(h->fd, p + got, count - got, h->position);
     if (n < 0 && errno == EINTR) continue;
@@ -323,6 +326,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   }
   if (!h->writable) return doserr::kAccessDenied;  // the handle was opened to read
   h->read_ahead.clear();
+  h->strided.Clear();
   if (count > 0) {
     std::uint16_t error = 0;
     if (GatherSmallWrite(*h, static_cast<const char*>(buffer), count, error)) {
@@ -403,6 +407,7 @@ std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_
   if (std::uint16_t e = FlushWrites(*from)) return e;
   if (std::uint16_t e = FlushWrites(*to)) return e;
   to->read_ahead.clear();
+  to->strided.Clear();
   bool in_kernel = true;
   std::uint16_t error = 0;
   while (in_kernel && copied < bytes) {

@@ -12,6 +12,7 @@
 #include "platform/names.h"
 #include "platform/pc.h"
 #include "platform/background.h"
+#include "platform/strided.h"
 
 namespace platform {
 
@@ -27,10 +28,10 @@ struct OpenHandle {
   bool writable = true;       // opened with write access
   std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
   // Reads that step through the file by a fixed stride (a record's first
-  // bytes, record after record) get the pages ahead of them asked for early.
+  // bytes, record after record) are read ahead, many at once.
   std::int64_t last_read = -1;
   std::int64_t stride = 0;
-  std::int64_t prefetched_to = 0;
+  StridedWindow strided;
   // Small reads one after the other (a record file scanned from the start)
   // are served from one read ahead.
   std::vector<char> read_ahead;
@@ -85,6 +86,7 @@ struct PcState {
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
   Background background;
+  StridedReader strided_reader;
 };
 
 // Console primitives (console.cpp).
