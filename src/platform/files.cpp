@@ -225,6 +225,9 @@ void Pc::Close(File& f, Site site) {
 void Pc::Commit(File& f, Site site) {
   auto& s = *state_;
   if (Ready(s, f)) {
+    // The flush may take a moment: the screen is shown as it is now (the
+    // last percentage of a copy), as at a wait.
+    s.host.Present(View());
     if (std::uint16_t e = dos::Commit(s, static_cast<std::uint16_t>(f.handle))) s.io_result = e;
   }
   AfterIo(site);
