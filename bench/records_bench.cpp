@@ -103,6 +103,7 @@ void BM_LoadAgainstCat(benchmark::State& state) {
   state.counters["cat_ms"] = cat_s / n * 1000;
   state.counters["load_ms"] = load_s / n * 1000;
   state.counters["load_per_cat"] = load_s / cat_s;
+  state.counters["goal_per_cat"] = 0.3;
 }
 
 // A fresh RECORDS.DAT in the work directory, on the disk and in the page
@@ -156,16 +157,18 @@ void BM_DeleteAgainstCpSync(benchmark::State& state) {
   state.counters["delete_ms"] = delete_s / n * 1000;
   state.counters["release_ms"] = release_s / n * 1000;
   state.counters["delete_per_cp_sync"] = delete_s / cp_sync_s;
+  state.counters["goal_per_cp_sync"] = 1.0;
 }
 
 // What each part of a deletion of record 1 costs, done with the platform's
 // calls as the rewrite does them: the copy, the final flush, the
 // replacement, and the release of the old file (off the program's thread).
-// state.range(0): 1 copies inside the kernel, 0 through memory (a fault
-// makes the filesystem refuse the copy).
+// state.range(0): 0 copies as the platform chooses (through memory for a
+// deletion, whose bytes shift within their pages), 1 as on a filesystem that
+// refuses the in-kernel copy (a fault).
 void BM_DeletionParts(benchmark::State& state) {
   const Board& board = TheBoard();
-  const bool in_kernel = state.range(0) != 0;
+  const bool in_kernel = state.range(0) == 0;
   constexpr std::int32_t kRun = (1 << 20) / varnek::kFormRecordSize;
   double copy_s = 0, flush_s = 0, replace_s = 0, release_s = 0;
   for (auto _ : state) {
@@ -280,13 +283,14 @@ void BM_PeakMemory(benchmark::State& state) {
   }
   state.counters["peak_kib"] = peak;
   state.counters["without_load_kib"] = idle;
+  state.counters["goal_kib"] = 16 * 1024;
 }
 
 }  // namespace
 
 BENCHMARK(BM_LoadAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DeleteAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgName("record")->Arg(1)->Arg(16384)->UseRealTime();
-BENCHMARK(BM_DeletionParts)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("in_kernel")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_DeletionParts)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("refused")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_CpSyncAndReplaceParts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PageToTheLastPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

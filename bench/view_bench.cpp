@@ -175,6 +175,7 @@ void BM_WriteChangesAgainstCp(benchmark::State& state) {
   state.counters["write_ms"] = write_s / n * 1000;
   state.counters["write_per_cp"] = write_s / cp_s;
   state.counters["write_per_cp_sync"] = write_s / cp_sync_s;
+  state.counters["goal_per_cp_sync"] = 1.0;
 }
 
 }  // namespace

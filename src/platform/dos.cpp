@@ -366,11 +366,12 @@ bool CopyRefused(int err) {
          err == ETXTBSY || err == EPERM;
 }
 
-// Copies through memory what the kernel would not copy itself.
+// Copies through memory what the kernel would not copy itself, or would
+// copy slower: where the two positions lie differently within their pages.
 std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t bytes, std::int64_t& copied,
-                                bool& short_write) {
+                                bool& short_write, std::vector<char>& chunk) {
   constexpr std::size_t kChunk = 1 << 20;
-  std::vector<char> chunk(static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk)));
+  chunk.resize(std::max(chunk.size(), static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk))));
   while (copied < bytes) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk));
     ssize_t n = ::pread(from.fd, chunk.data(), want, from.position);
@@ -408,7 +409,10 @@ std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_
   if (std::uint16_t e = FlushWrites(*to)) return e;
   to->read_ahead.clear();
   to->strided.Clear();
-  bool in_kernel = true;
+  // The kernel moves whole pages quickly; a copy that shifts the bytes
+  // within their pages (a record left out) goes faster through memory.
+  constexpr std::int64_t kPage = 4096;
+  bool in_kernel = from->position % kPage == to->position % kPage;
   std::uint16_t error = 0;
   while (in_kernel && copied < bytes) {
     // A test's fault: 1 (invalid function) stands for a filesystem that
@@ -438,7 +442,8 @@ std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_
     to->position += n;
     copied += n;
   }
-  if (!error && !short_write && !in_kernel) error = CopyThroughMemory(*from, *to, bytes, copied, short_write);
+  if (!error && !short_write && !in_kernel)
+    error = CopyThroughMemory(*from, *to, bytes, copied, short_write, s.copy_buffer);
   from->sequential_end = from->position;
   StartWriteback(*to);
   return error;

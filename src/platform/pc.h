@@ -181,9 +181,10 @@ class Pc {
   void Erase(File& f, Site site = Site::current());
   void Rename(File& f, std::string_view new_name, Site site = Site::current());
   // Copies `records` records from `from`'s position to `to`'s position (both
-  // open, of the same record size) and moves both on, inside the kernel
-  // where the filesystem can: the records do not pass through memory. Fewer
-  // records in `from` stop with 100 (read short), a full disk with 101.
+  // open, of the same record size) and moves both on, in large pieces:
+  // inside the kernel where the filesystem can and the positions lie alike
+  // within their pages, else through memory. Fewer records in `from` stop
+  // with 100 (read short), a full disk with 101.
   void CopyRecords(File& from, File& to, std::int32_t records, Site site = Site::current());
   // Forces what was written to an open file onto the disk.
   void Commit(File& f, Site site = Site::current());

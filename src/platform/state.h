@@ -80,6 +80,7 @@ struct PcState {
 
   // DOS.
   std::array<OpenHandle, kMaxHandles> handles{};
+  std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;
   InterruptTrace trace;
   int directory_claim = -1;  // host descriptor of the claimed directory

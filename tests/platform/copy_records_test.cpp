@@ -32,17 +32,19 @@ enum class Source { SameFilesystem, Refused, OtherFilesystem };
 struct CopyCase {
   std::uint16_t record_size;
   Source source;
+  bool shifted = false;  // a record left out: the bytes move within their pages
 };
 void PrintTo(const CopyCase& c, std::ostream* os) {
-  const char* how[] = {"inside the kernel", "refused by the filesystem", "from another filesystem"};
-  *os << c.record_size << "-byte records, " << how[static_cast<int>(c.source)];
+  const char* how[] = {"on one filesystem", "refused by the filesystem", "from another filesystem"};
+  *os << c.record_size << "-byte records, " << how[static_cast<int>(c.source)] << (c.shifted ? ", shifted" : "");
 }
 
 class CopyRecords : public ::testing::TestWithParam<CopyCase> {};
 
-// Records 2 to 5 of six go between two records written one by one (small
-// ones are gathered before they reach the file): the copy holds all of them
-// in order, and both files' positions have moved on past what was copied.
+// Three records of six (from the second, or the third) go between two
+// records written one by one (small ones are gathered before they reach the
+// file): the copy holds all of them in order, and both files' positions have
+// moved on past what was copied.
 TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
   const CopyCase& c = GetParam();
   TempDir dir;
@@ -72,8 +74,8 @@ TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
                         pc.Reset(from, c.record_size);
                         pc.Rewrite(to, c.record_size);
                         pc.Write(to, Record(25, c.record_size).data());
-                        pc.Seek(from, 1);
-                        pc.CopyRecords(from, to, 4);
+                        pc.Seek(from, c.shifted ? 2 : 1);
+                        pc.CopyRecords(from, to, 3);
                         pc.Write(to, Record(24, c.record_size).data());
                         std::vector<char> record(c.record_size);
                         pc.Read(from, record.data());
@@ -83,14 +85,18 @@ TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
                       });
   if (!other.empty()) std::remove(other.c_str());
   EXPECT_EQ(r.exit_code, 0) << r.screen;
-  EXPECT_EQ(dir.Read("COPY.DAT"), Record(25, c.record_size) + Records(1, 5, c.record_size) + Record(24, c.record_size));
-  EXPECT_EQ(next_read, Record(5, c.record_size));
+  const int first = c.shifted ? 2 : 1;
+  EXPECT_EQ(dir.Read("COPY.DAT"),
+            Record(25, c.record_size) + Records(first, first + 3, c.record_size) + Record(24, c.record_size));
+  EXPECT_EQ(next_read, Record(first + 3, c.record_size));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CopyRecords,
                          ::testing::Values(CopyCase{400, Source::SameFilesystem}, CopyCase{23066, Source::SameFilesystem},
                                            CopyCase{400, Source::Refused}, CopyCase{23066, Source::Refused},
-                                           CopyCase{23066, Source::OtherFilesystem}));
+                                           CopyCase{23066, Source::OtherFilesystem},
+                                           CopyCase{400, Source::SameFilesystem, true},
+                                           CopyCase{23066, Source::SameFilesystem, true}));
 
 // A source with fewer records than asked stops with 100 after what it had;
 // a filesystem error other than a refusal stops with that error.
