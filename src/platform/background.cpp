@@ -64,8 +64,14 @@ void Background::FlushLater(int fd) {
       return;
     }
     waiting_.push_back({fd, true});
+    ++flushes_;
   }
   changed_.notify_all();
+}
+
+void Background::WaitFlushes() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return flushes_ == 0; });
 }
 
 void Background::WaitAll() {
@@ -85,6 +91,7 @@ void Background::Work() {
     Do(task.fd, task.flush);
     lock.lock();
     working_ = false;
+    if (task.flush) --flushes_;
     changed_.notify_all();
   }
 }

@@ -25,9 +25,11 @@ class Background {
   // Closes fd.
   void CloseLater(int fd);
   // Puts what was written to the file open as fd on the disk, then closes fd
-  // (a descriptor of its own, duplicated for this). A flush of the same
-  // file still waiting makes this one needless.
+  // (a description of the file of its own, opened for this). A flush of the
+  // same file still waiting makes this one needless.
   void FlushLater(int fd);
+  // Returns once no flush is waiting or under way.
+  void WaitFlushes();
   // Returns once all work given so far is done.
   void WaitAll();
 
@@ -43,6 +45,7 @@ class Background {
   std::condition_variable changed_;
   std::deque<Task> waiting_;
   bool working_ = false;  // the thread is doing a task now
+  int flushes_ = 0;       // flushes waiting or under way
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -155,7 +155,10 @@ void StartWriteback(OpenHandle& h) {
   h.writeback_from = h.position;
   if (h.position < h.flushed_from || h.position - h.flushed_from < kFlushStep) return;
   h.flushed_from = h.position;
-  int own = h.background != nullptr ? ::fcntl(h.fd, F_DUPFD_CLOEXEC, 0) : -1;
+  // A description of the file of its own, not a duplicate: a write error
+  // that its flush meets is then still reported to the program's commit.
+  if (h.background == nullptr) return;
+  int own = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC);
   if (own >= 0) h.background->FlushLater(own);
 }
 
@@ -481,6 +484,10 @@ std::uint16_t Commit(PcState& s, std::uint16_t handle) {
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->fd >= 0 && ::fsync(h->fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  // The background flushes have closed their descriptions of the file too: a
+  // copy about to replace a file is open nowhere else (a lease on it later
+  // must be granted).
+  if (h->background != nullptr) h->background->WaitFlushes();
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -25,6 +26,21 @@ std::string Records(int from, int to, std::uint16_t size) {
   std::string bytes;
   for (int i = from; i < to; ++i) bytes += Record(i, size);
   return bytes;
+}
+
+// The descriptors of this process that are the file (device, inode).
+int DescriptorsOf(dev_t device, ino_t inode) {
+  int found = 0;
+  DIR* fds = ::opendir("/proc/self/fd");
+  if (fds == nullptr) return -1;
+  while (dirent* e = ::readdir(fds)) {
+    struct stat st;
+    if (e->d_name[0] != '.' && ::stat(("/proc/self/fd/" + std::string(e->d_name)).c_str(), &st) == 0 &&
+        st.st_dev == device && st.st_ino == inode)
+      ++found;
+  }
+  ::closedir(fds);
+  return found;
 }
 
 enum class Source { SameFilesystem, Refused, OtherFilesystem };
@@ -153,19 +169,37 @@ TEST(CopyRecords, AFullDiskStopsWith101) {
   }
 }
 
-// The descriptors of this process that are the file (device, inode).
-int DescriptorsOf(dev_t device, ino_t inode) {
-  int found = 0;
-  DIR* fds = ::opendir("/proc/self/fd");
-  if (fds == nullptr) return -1;
-  while (dirent* e = ::readdir(fds)) {
-    struct stat st;
-    if (e->d_name[0] != '.' && ::stat(("/proc/self/fd/" + std::string(e->d_name)).c_str(), &st) == 0 &&
-        st.st_dev == device && st.st_ino == inode)
-      ++found;
+// A long copy is flushed on the background thread while it is written, by
+// a description of the file of its own; once the commit has returned, none
+// is left open, so that nothing stands in the way when the copy, in its
+// file's place, is rewritten in turn (a lease needs the file open nowhere
+// else).
+TEST(LongCopy, NoBackgroundDescriptionOfItOutlivesTheCommit) {
+  TempDir dir;
+  constexpr std::uint16_t kSize = 32768 - 4096;  // a record in whole pages
+  constexpr int kRecords = 2600;                 // some 74 MiB
+  {
+    std::FILE* f = std::fopen((dir / "BIG.DAT").c_str(), "w");
+    ASSERT_EQ(::ftruncate(::fileno(f), static_cast<off_t>(kSize) * kRecords), 0);
+    std::fclose(f);
   }
-  ::closedir(fds);
-  return found;
+  int described = -1;
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File from, to;
+    pc.Assign(from, "BIG.DAT");
+    pc.Assign(to, "COPY.DAT");
+    pc.Reset(from, kSize);
+    pc.Rewrite(to, kSize);
+    for (int done = 0; done < kRecords; done += 40) pc.CopyRecords(from, to, std::min(40, kRecords - done));
+    pc.Commit(to);
+    struct stat st;
+    ::stat((dir / "COPY.DAT").c_str(), &st);
+    described = DescriptorsOf(st.st_dev, st.st_ino);
+    pc.Close(to);
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_EQ(described, 1) << "the copy's own handle only";
+  EXPECT_EQ(std::filesystem::file_size(dir / "COPY.DAT"), static_cast<std::uintmax_t>(kSize) * kRecords);
 }
 
 // The file a copy replaces is released off the program's thread: its name
