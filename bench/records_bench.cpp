@@ -1,11 +1,14 @@
-// The record store on a RECORDS.DAT of 32767 records (755 MB): loading the
-// name list against reading the file with cat, a deletion against copying
-// the file with cp, and paging to the last page.
+// The record store on a RECORDS.DAT of 32767 records (755 MB), each figure
+// beside its baseline from the same run: loading the name list against cat
+// of the file (from the disk and from the page cache), a deletion against cp
+// and sync of the same file, the parts of a deletion, paging to the last
+// page, and the peak memory of a load of 32767 records.
 //
-// Run: build/bench/records_bench (the board is written once, in a temporary
-// directory, before the first benchmark).
+// Run: build/bench/records_bench. The board is written once under
+// build/bench-data (VARNEK_BENCH_DATA elsewhere) and kept for later runs.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,29 +27,30 @@
 namespace {
 
 namespace fs = std::filesystem;
+using bench::Clock;
+using bench::Evict;
+using bench::In;
+using bench::Quoted;
+using bench::SecondsSince;
 
 constexpr std::size_t kRecords = 32767;
 
 struct Board {
   Board() {
-    std::string pattern = (fs::temp_directory_path() / "varnek-bench-XXXXXX").string();
-    dir = mkdtemp(pattern.data());
-    master = dir / "master";
-    work = dir / "work";
-    demo::MakeBigBoard(master, kRecords);
+    master = bench::KeptDirectory("records-board", [](const fs::path& d) { demo::MakeBigBoard(d, kRecords); });
+    work = bench::DataDirectory() / "records-work";
+    fs::remove_all(work);
     fs::create_directories(work);
   }
-  ~Board() { fs::remove_all(dir); }
+  ~Board() { fs::remove_all(work); }
   fs::path Records() const { return master / "RECORDS.DAT"; }
-  fs::path dir, master, work;
+  fs::path master, work;
 };
 
 Board& TheBoard() {
   static Board board;
   return board;
 }
-
-using bench::In;
 
 void FreeList(platform::Pc& pc, varnek::NameList& list) {
   while (list.Head != nullptr) {
@@ -57,117 +61,172 @@ void FreeList(platform::Pc& pc, varnek::NameList& list) {
   list.Count = 0;
 }
 
-// Drops the file's pages from the page cache, so that the next read goes to
-// the disk.
-void Evict(const fs::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return;
-  ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
+double TimedShell(benchmark::State& state, const std::string& command) {
+  bool ok = false;
+  const double s = bench::TimedShell(command, ok);
+  if (!ok) state.SkipWithError(("failed: " + command).c_str());
+  return s;
 }
 
-void Shell(benchmark::State& state, const std::string& command) {
-  if (std::system(command.c_str()) != 0) state.SkipWithError(("failed: " + command).c_str());
+// One load of the list from `dir`, in seconds.
+double TimedLoad(benchmark::State& state, const fs::path& dir) {
+  platform::ScriptedHost host;
+  platform::Pc pc(host, In(dir));
+  varnek::NameList list;
+  double seconds = 0;
+  pc.Run([&](platform::Pc& p) {
+    const auto start = Clock::now();
+    varnek::LoadNameList(p, list);
+    seconds = SecondsSince(start);
+  });
+  if (list.Count != static_cast<std::int32_t>(kRecords)) state.SkipWithError("not every record loaded");
+  FreeList(pc, list);
+  return seconds;
 }
 
-// state.range(0): 1 when the file is read from the disk, 0 from the cache.
-void BM_CatRecordsDat(benchmark::State& state) {
+// Loading the list against cat of the file, alternately in each iteration;
+// state.range(0): 1 when both read the file from the disk, 0 from the page
+// cache. The goal is load_per_cat <= 0.3.
+void BM_LoadAgainstCat(benchmark::State& state) {
   const Board& board = TheBoard();
-  const std::string command = "cat '" + board.Records().string() + "' > /dev/null";
+  const bool cold = state.range(0) != 0;
+  const std::string cat = "cat " + Quoted(board.Records()) + " > /dev/null";
+  if (!cold) bench::Warm(board.Records());
+  double cat_s = 0, load_s = 0;
   for (auto _ : state) {
-    if (state.range(0)) {
-      state.PauseTiming();
-      Evict(board.Records());
-      state.ResumeTiming();
-    }
-    Shell(state, command);
+    if (cold) Evict(board.Records());
+    cat_s += TimedShell(state, cat);
+    if (cold) Evict(board.Records());
+    load_s += TimedLoad(state, board.master);
   }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cat_ms"] = cat_s / n * 1000;
+  state.counters["load_ms"] = load_s / n * 1000;
+  state.counters["load_per_cat"] = load_s / cat_s;
+  state.counters["goal_per_cat"] = 0.3;
 }
 
-void BM_LoadNameList(benchmark::State& state) {
-  const Board& board = TheBoard();
-  for (auto _ : state) {
-    if (state.range(0)) {
-      state.PauseTiming();
-      Evict(board.Records());
-      state.ResumeTiming();
-    }
-    platform::ScriptedHost host;
-    platform::Pc pc(host, In(board.master));
-    varnek::NameList list;
-    pc.Run([&](platform::Pc& p) { varnek::LoadNameList(p, list); });
-    state.PauseTiming();
-    if (list.Count != static_cast<std::int32_t>(kRecords)) state.SkipWithError("not every record loaded");
-    FreeList(pc, list);
-    state.ResumeTiming();
-  }
-}
+// A fresh RECORDS.DAT in the work directory, on the disk and in the page
+// cache, as a board's file is when the SysOp deletes.
+void PrepareWorkFile(const Board& board) { bench::CopySynced(board.Records(), board.work / "RECORDS.DAT"); }
 
-void BM_CpRecordsDat(benchmark::State& state) {
-  const Board& board = TheBoard();
-  const std::string copy = (board.work / "COPY.DAT").string();
-  const std::string command = "cp '" + board.Records().string() + "' '" + copy + "'";
-  for (auto _ : state) {
-    Shell(state, command);
-    state.PauseTiming();
-    fs::remove(copy);
-    state.ResumeTiming();
-  }
-}
-
-// cp and then the copy flushed to disk, as the deletion does before it
-// replaces RECORDS.DAT.
-void BM_CpAndSyncRecordsDat(benchmark::State& state) {
-  const Board& board = TheBoard();
-  const std::string copy = (board.work / "COPY.DAT").string();
-  const std::string command = "cp '" + board.Records().string() + "' '" + copy + "' && sync '" + copy + "'";
-  for (auto _ : state) {
-    Shell(state, command);
-    state.PauseTiming();
-    fs::remove(copy);
-    state.ResumeTiming();
-  }
-}
-
-// The disk work of a deletion done by the tools: copy, flush the copy, and
-// rename it over an old file of the same size, which frees the old file.
-void BM_CpSyncAndReplace(benchmark::State& state) {
-  const Board& board = TheBoard();
-  const std::string old_file = (board.work / "OLD.DAT").string();
-  const std::string copy = (board.work / "COPY.DAT").string();
-  const std::string command = "cp '" + board.Records().string() + "' '" + copy + "' && sync '" + copy +
-                              "' && mv '" + copy + "' '" + old_file + "'";
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(board.Records(), old_file, fs::copy_options::overwrite_existing);
-    state.ResumeTiming();
-    Shell(state, command);
-  }
-  fs::remove(old_file);
-}
-
-// Deletes record 16384 of 32767: the whole file is copied through
-// $$TMP$$.VK, flushed, and put in RECORDS.DAT's place.
-void BM_DeleteRecord(benchmark::State& state) {
-  const Board& board = TheBoard();
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::copy_file(board.Records(), board.work / "RECORDS.DAT", fs::copy_options::overwrite_existing);
+// One deletion of record `record` in the work directory. `delete_s` is the
+// time the SysOp waits; `release_s` what the old file's release takes after
+// it, off the program's thread (it ends before the PC does).
+void TimedDeletion(benchmark::State& state, const Board& board, std::int16_t record, double& delete_s,
+                   double& release_s) {
+  PrepareWorkFile(board);
+  Clock::time_point deleted;
+  {
     platform::ScriptedHost host;
     platform::Pc pc(host, In(board.work));
     varnek::NameList list;
-    std::int16_t current = 16384;
+    std::int16_t current = record;
     pc.Run([&](platform::Pc& p) {
       varnek::LoadNameList(p, list);
-      state.ResumeTiming();
+      const auto start = Clock::now();
       varnek::DeleteRecord(p, current, list);
-      state.PauseTiming();
+      deleted = Clock::now();
+      delete_s = std::chrono::duration<double>(deleted - start).count();
     });
     if (list.Count != static_cast<std::int32_t>(kRecords - 1)) state.SkipWithError("the record was not deleted");
     FreeList(pc, list);
-    state.ResumeTiming();
   }
+  release_s = SecondsSince(deleted);
+}
+
+// Deleting a record against cp and sync of the same file, alternately in
+// each iteration; state.range(0) is the record deleted. The goal is
+// delete_per_cp_sync <= 1.0.
+void BM_DeleteAgainstCpSync(benchmark::State& state) {
+  const Board& board = TheBoard();
+  const fs::path copy = board.work / "COPY.DAT";
+  const std::string cp_sync = "cp " + Quoted(board.Records()) + " " + Quoted(copy) + " && sync " + Quoted(copy);
+  bench::Warm(board.Records());
+  double cp_sync_s = 0, delete_s = 0, release_s = 0;
+  for (auto _ : state) {
+    cp_sync_s += TimedShell(state, cp_sync);
+    fs::remove(copy);
+    double d = 0, r = 0;
+    TimedDeletion(state, board, static_cast<std::int16_t>(state.range(0)), d, r);
+    delete_s += d;
+    release_s += r;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cp_sync_ms"] = cp_sync_s / n * 1000;
+  state.counters["delete_ms"] = delete_s / n * 1000;
+  state.counters["release_ms"] = release_s / n * 1000;
+  state.counters["delete_per_cp_sync"] = delete_s / cp_sync_s;
+  state.counters["goal_per_cp_sync"] = 1.0;
+}
+
+// What each part of a deletion of record 1 costs, done with the platform's
+// calls as the rewrite does them: the copy, the final flush, the
+// replacement, and the release of the old file (off the program's thread).
+// state.range(0): 0 copies as the platform chooses (through memory for a
+// deletion, whose bytes shift within their pages), 1 as on a filesystem that
+// refuses the in-kernel copy (a fault).
+void BM_DeletionParts(benchmark::State& state) {
+  const Board& board = TheBoard();
+  const bool in_kernel = state.range(0) == 0;
+  constexpr std::int32_t kRun = (1 << 20) / varnek::kFormRecordSize;
+  double copy_s = 0, flush_s = 0, replace_s = 0, release_s = 0;
+  for (auto _ : state) {
+    PrepareWorkFile(board);
+    Clock::time_point replaced;
+    {
+      platform::ScriptedHost host;
+      platform::Pc pc(host, In(board.work));
+      pc.Run([&](platform::Pc& p) {
+        if (!in_kernel) p.InjectDosFault({platform::kInKernelCopy, 1, 1 << 30});
+        platform::File source, copy;
+        p.Assign(source, varnek::kRecordFile);
+        p.Assign(copy, varnek::kRecordTempFile);
+        p.Reset(source, varnek::kFormRecordSize);
+        p.Rewrite(copy, varnek::kFormRecordSize);
+        const platform::FileStamp stamp = p.Stamp(source);
+        const auto t0 = Clock::now();
+        p.Seek(source, 1);
+        for (std::int32_t left = static_cast<std::int32_t>(kRecords) - 1; left > 0; left -= kRun)
+          p.CopyRecords(source, copy, std::min(left, kRun));
+        const auto t1 = Clock::now();
+        p.Commit(copy);
+        const auto t2 = Clock::now();
+        p.ReplaceFile(copy, source, stamp);
+        replaced = Clock::now();
+        copy_s += std::chrono::duration<double>(t1 - t0).count();
+        flush_s += std::chrono::duration<double>(t2 - t1).count();
+        replace_s += std::chrono::duration<double>(replaced - t2).count();
+      });
+    }
+    release_s += SecondsSince(replaced);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["copy_ms"] = copy_s / n * 1000;
+  state.counters["flush_ms"] = flush_s / n * 1000;
+  state.counters["replace_ms"] = replace_s / n * 1000;
+  state.counters["release_ms"] = release_s / n * 1000;
+}
+
+// The disk work of a deletion done by the tools, for the parts above: cp,
+// then sync, then mv over an old file of the same size, which frees it.
+void BM_CpSyncAndReplaceParts(benchmark::State& state) {
+  const Board& board = TheBoard();
+  const fs::path old_file = board.work / "OLD.DAT";
+  const fs::path copy = board.work / "COPY.DAT";
+  bench::Warm(board.Records());
+  double cp_s = 0, sync_s = 0, mv_s = 0;
+  for (auto _ : state) {
+    bench::CopySynced(board.Records(), old_file);
+    cp_s += TimedShell(state, "cp " + Quoted(board.Records()) + " " + Quoted(copy));
+    sync_s += TimedShell(state, "sync " + Quoted(copy));
+    mv_s += TimedShell(state, "mv " + Quoted(copy) + " " + Quoted(old_file));
+  }
+  fs::remove(old_file);
+  const double n = static_cast<double>(state.iterations());
+  state.counters["cp_ms"] = cp_s / n * 1000;
+  state.counters["sync_ms"] = sync_s / n * 1000;
+  state.counters["mv_ms"] = mv_s / n * 1000;
 }
 
 // End on a list of 32767 records, then Esc.
@@ -191,14 +250,49 @@ void BM_PageToTheLastPage(benchmark::State& state) {
   }
 }
 
+// The peak memory (maximum resident set) of a process that loads the list
+// of 32767 records and deletes record 1, against the same process that
+// loads nothing. The goal is peak_kib under 16 MiB.
+void BM_PeakMemory(benchmark::State& state) {
+  const Board& board = TheBoard();
+  auto peak_kib = [&](bool load) -> double {
+    if (load) PrepareWorkFile(board);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      platform::ScriptedHost host;
+      platform::Pc pc(host, In(board.work));
+      varnek::NameList list;
+      std::int16_t current = 1;
+      pc.Run([&](platform::Pc& p) {
+        if (!load) return;
+        varnek::LoadNameList(p, list);
+        varnek::DeleteRecord(p, current, list);
+      });
+      ::_exit(0);
+    }
+    int status = 0;
+    struct rusage usage {};
+    ::wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the child failed");
+    return static_cast<double>(usage.ru_maxrss);
+  };
+  double peak = 0, idle = 0;
+  for (auto _ : state) {
+    peak = peak_kib(true);
+    idle = peak_kib(false);
+  }
+  state.counters["peak_kib"] = peak;
+  state.counters["without_load_kib"] = idle;
+  state.counters["goal_kib"] = 16 * 1024;
+}
+
 }  // namespace
 
-BENCHMARK(BM_CatRecordsDat)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1);
-BENCHMARK(BM_LoadNameList)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1);
-BENCHMARK(BM_CpRecordsDat)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CpAndSyncRecordsDat)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_CpSyncAndReplace)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_DeleteRecord)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_LoadAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_DeleteAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgName("record")->Arg(1)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_DeletionParts)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("refused")->Arg(0)->Arg(1)->UseRealTime();
+BENCHMARK(BM_CpSyncAndReplaceParts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PageToTheLastPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

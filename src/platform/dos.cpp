@@ -9,9 +9,11 @@
 #include <unistd.h>
 #include <dirent.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace platform::dos {
 
@@ -51,6 +53,7 @@ std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
     if (!s.handles[i].used) {
       h.used = true;
+      h.background = &s.background;
       s.handles[i] = std::move(h);
       handle = static_cast<std::uint16_t>(i);
       return 0;
@@ -74,10 +77,7 @@ bool Writable(const std::string& path) {
 namespace {
 
 // Small reads that stride through a file (a record's first bytes, record
-// after record) wait on the disk one after the other. When such a read finds
-// its bytes not yet in memory, the reads ahead of it are asked for at once,
-// so that the disk serves them together; reads that find their bytes in
-// memory cost nothing more.
+// after record): the third read at the same stride starts reading ahead.
 bool StridedRead(OpenHandle& h, std::uint16_t count) {
   constexpr std::int64_t kMinStride = 4096;
   std::int64_t step = h.position - h.last_read;
@@ -87,12 +87,27 @@ bool StridedRead(OpenHandle& h, std::uint16_t count) {
   return strided && count < kMinStride;
 }
 
-void PrefetchAhead(OpenHandle& h, std::uint16_t count) {
-  constexpr int kAhead = 256;
-  if (h.prefetched_to > h.position + h.stride * (kAhead / 4)) return;
-  std::int64_t from = std::max(h.prefetched_to, h.position + h.stride);
-  for (int i = 0; i < kAhead; ++i, from += h.stride) ::posix_fadvise(h.fd, from, count, POSIX_FADV_WILLNEED);
-  h.prefetched_to = from;
+// Serves a strided read from the reads ahead, reading the next ones first
+// when it is not among them.
+std::uint16_t ReadStrided(PcState& s, OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got) {
+  StridedWindow& w = h.strided;
+  if (!w.Holds(h.position, count)) {
+    if (w.stride != h.stride || w.count != count) {
+      w = StridedWindow{};
+      w.stride = h.stride;
+      w.count = count;
+    }
+    struct stat st;
+    if (::fstat(h.fd, &st) != 0) return DosErrorFromErrno(errno);
+    s.strided_reader.ReadAhead(h.fd, h.position, st.st_size, w);
+  }
+  const std::int32_t n = w.got[static_cast<std::size_t>((h.position - w.first) / w.stride)];
+  if (n < 0) return -n == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(-n);
+  std::memcpy(p, w.bytes.data() + (h.position - w.first) / w.stride * w.count, static_cast<std::size_t>(n));
+  got = static_cast<std::uint16_t>(n);
+  h.position += n;
+  h.sequential_end = h.position;
+  return 0;
 }
 
 // Small reads one after the other wait for a system call each; one read of
@@ -128,14 +143,24 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
 }
 
 // A file written on and on (a copy) has its pages sent to the disk every
-// 8 MiB while the writing goes on, without waiting for them: the commit at
-// the end then finds little left to do.
+// 8 MiB while the writing goes on, without waiting for them, and every
+// 64 MiB it is flushed on the background thread (a disk may keep written
+// pages in a cache of its own until it is told to flush): the commit at the
+// end then finds little left to do.
 void StartWriteback(OpenHandle& h) {
   constexpr std::int64_t kWritebackStep = 8 << 20;
+  constexpr std::int64_t kFlushStep = 64 << 20;
   if (!h.writable) return;  // a handle opened to read has nothing to write out
   if (h.position < h.writeback_from || h.position - h.writeback_from < kWritebackStep) return;
   ::sync_file_range(h.fd, h.writeback_from, h.position - h.writeback_from, SYNC_FILE_RANGE_WRITE);
   h.writeback_from = h.position;
+  if (h.position < h.flushed_from || h.position - h.flushed_from < kFlushStep) return;
+  h.flushed_from = h.position;
+  // A description of the file of its own, not a duplicate: a write error
+  // that its flush meets is then still reported to the program's commit.
+  if (h.background == nullptr) return;
+  int own = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (own >= 0) h.background->FlushLater(own);
 }
 
 }  // namespace
@@ -256,6 +281,17 @@ std::uint16_t Close(PcState& s, std::uint16_t handle) {
   return flushed;
 }
 
+std::uint16_t CloseReplaced(PcState& s, std::uint16_t handle) {
+  OpenHandle* h = Lookup(s, handle);
+  if (!h) return doserr::kInvalidHandle;
+  if (handle < kFirstFileHandle) return 0;
+  std::uint16_t flushed = FlushWrites(*h);
+  int fd = h->fd;
+  *h = OpenHandle{};
+  if (fd >= 0) s.background.CloseLater(fd);
+  return flushed;
+}
+
 std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
   got = 0;
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
@@ -267,16 +303,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   auto* p = static_cast<char*>(buffer);
   std::uint16_t error = 0;
   if (ReadSmallInSequence(*h, p, count, got, error)) return error;
-  if (StridedRead(*h, count)) {
-    struct iovec v {p, count};
-    ssize_t n = ::preadv2(h->fd, &v, 1, h->position, RWF_NOWAIT);
-    if (n == count) {
-      got = count;
-      h->position += n;
-      return 0;
-    }
-    PrefetchAhead(*h, count);
-  }
+  if (StridedRead(*h, count)) return ReadStrided(s, *h, p, count, got);
   while (got < count) {
     ssize_t n = ::pread(h->fd, p + got, count - got, h->position);
     if (n < 0 && errno == EINTR) continue;
@@ -307,6 +334,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   }
   if (!h->writable) return doserr::kAccessDenied;  // the handle was opened to read
   h->read_ahead.clear();
+  h->strided.Clear();
   if (count > 0) {
     std::uint16_t error = 0;
     if (GatherSmallWrite(*h, static_cast<const char*>(buffer), count, error)) {
@@ -334,6 +362,99 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   }
   StartWriteback(*h);
   return 0;
+}
+
+namespace {
+
+// Whether copy_file_range's error means that this pair of files cannot be
+// copied inside the kernel (another filesystem, a filesystem or a kind of
+// file without it), so that the copy has to go through memory instead.
+bool CopyRefused(int err) {
+  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF ||
+         err == ETXTBSY || err == EPERM;
+}
+
+// Copies through memory what the kernel would not copy itself, or would
+// copy slower: where the two positions lie differently within their pages.
+std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t bytes, std::int64_t& copied,
+                                bool& short_write, std::vector<char>& chunk) {
+  constexpr std::size_t kChunk = 1 << 20;
+  chunk.resize(std::max(chunk.size(), static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk))));
+  while (copied < bytes) {
+    const auto want = static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk));
+    ssize_t n = ::pread(from.fd, chunk.data(), want, from.position);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    if (n == 0) return 0;  // the source ends here
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = ::pwrite(to.fd, chunk.data() + done, static_cast<std::size_t>(n - done), to.position);
+      if (w < 0 && errno == EINTR) continue;
+      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+        short_write = true;
+        return 0;
+      }
+      if (w < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+      done += w;
+      to.position += w;
+      from.position += w;
+      copied += w;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_handle, std::int64_t bytes,
+                        std::int64_t& copied, bool& short_write) {
+  copied = 0;
+  short_write = false;
+  OpenHandle* from = Lookup(s, from_handle);
+  OpenHandle* to = Lookup(s, to_handle);
+  if (!from || !to || from->fd < 0 || to->fd < 0 || from == to) return doserr::kInvalidHandle;
+  if (!to->writable) return doserr::kAccessDenied;
+  if (std::uint16_t e = FlushWrites(*from)) return e;
+  if (std::uint16_t e = FlushWrites(*to)) return e;
+  to->read_ahead.clear();
+  to->strided.Clear();
+  // The kernel moves whole pages quickly; a copy that shifts the bytes
+  // within their pages (a record left out) goes faster through memory.
+  constexpr std::int64_t kPage = 4096;
+  bool in_kernel = from->position % kPage == to->position % kPage;
+  std::uint16_t error = 0;
+  while (in_kernel && copied < bytes) {
+    // A test's fault: 1 (invalid function) stands for a filesystem that
+    // refuses the in-kernel copy; any other error fails the copy.
+    if (std::uint16_t fault = TakeFault(s, kInKernelCopy)) {
+      if (fault != doserr::kInvalidFunction) return fault;
+      in_kernel = false;
+      break;
+    }
+    loff_t in_at = from->position, out_at = to->position;
+    ssize_t n = ::copy_file_range(from->fd, &in_at, to->fd, &out_at, static_cast<std::size_t>(bytes - copied), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && CopyRefused(errno)) {
+      in_kernel = false;
+      break;
+    }
+    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+      short_write = true;
+      break;
+    }
+    if (n < 0) {
+      error = DosErrorFromErrno(errno);
+      break;
+    }
+    if (n == 0) break;  // the source ends here
+    from->position += n;
+    to->position += n;
+    copied += n;
+  }
+  if (!error && !short_write && !in_kernel)
+    error = CopyThroughMemory(*from, *to, bytes, copied, short_write, s.copy_buffer);
+  from->sequential_end = from->position;
+  StartWriteback(*to);
+  return error;
 }
 
 std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
@@ -368,6 +489,10 @@ std::uint16_t Commit(PcState& s, std::uint16_t handle) {
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->fd >= 0 && ::fsync(h->fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  // The background flushes have closed their descriptions of the file too: a
+  // copy about to replace a file is open nowhere else (a lease on it later
+  // must be granted).
+  if (h->background != nullptr) h->background->WaitFlushes();
   return 0;
 }
 

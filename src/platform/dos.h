@@ -17,6 +17,9 @@ namespace platform::dos {
 std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle);
 std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle);
 std::uint16_t Close(PcState& s, std::uint16_t handle);
+// Closes the handle of a file that its copy has replaced: the descriptor is
+// closed on the releaser's thread, where the last close frees the blocks.
+std::uint16_t CloseReplaced(PcState& s, std::uint16_t handle);
 std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got);
 std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
                     std::uint16_t& written);
@@ -24,6 +27,12 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
 // 32-bit registers cannot carry, rather than cutting it down.
 std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
                    std::int64_t& position);
+// Copies `bytes` from one open file's position to another's, inside the
+// kernel where the filesystem can (through memory where it cannot); both
+// positions move on by what was copied. `copied` is less than asked where
+// the source ends, or, with `short_write`, where the disk is full.
+std::uint16_t CopyRange(PcState& s, std::uint16_t from, std::uint16_t to, std::int64_t bytes, std::int64_t& copied,
+                        bool& short_write);
 std::uint16_t Commit(PcState& s, std::uint16_t handle);
 std::uint16_t Length(PcState& s, std::uint16_t handle, std::int64_t& length);
 // Locks (or unlocks) a range of an open file against other programs' locks:

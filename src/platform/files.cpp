@@ -121,6 +121,24 @@ void Pc::Write(File& f, const void* record, Site site) {
   AfterIo(site);
 }
 
+void Pc::CopyRecords(File& from, File& to, std::int32_t records, Site site) {
+  auto& s = *state_;
+  if (Ready(s, from) && Ready(s, to)) {
+    const std::int64_t bytes = static_cast<std::int64_t>(records) * from.record_size;
+    std::int64_t copied = 0;
+    bool short_write = false;
+    if (records < 0 || from.record_size != to.record_size) {
+      s.io_result = kOutOfRange;
+    } else if (std::uint16_t e = dos::CopyRange(s, static_cast<std::uint16_t>(from.handle),
+                                                static_cast<std::uint16_t>(to.handle), bytes, copied, short_write)) {
+      s.io_result = e;
+    } else if (copied != bytes) {
+      s.io_result = short_write ? kWriteShort : kReadShort;
+    }
+  }
+  AfterIo(site);
+}
+
 void Pc::Seek(File& f, std::int32_t record, Site site) {
   auto& s = *state_;
   if (Ready(s, f)) {
@@ -207,6 +225,9 @@ void Pc::Close(File& f, Site site) {
 void Pc::Commit(File& f, Site site) {
   auto& s = *state_;
   if (Ready(s, f)) {
+    // The flush may take a moment: the screen is shown as it is now (the
+    // last percentage of a copy), as at a wait.
+    s.host.Present(View());
     if (std::uint16_t e = dos::Commit(s, static_cast<std::uint16_t>(f.handle))) s.io_result = e;
   }
   AfterIo(site);
@@ -247,7 +268,7 @@ void Pc::ReplaceFile(File& copy, File& original, const FileStamp& expected, Site
     std::uint16_t e = dos::ReplaceOriginal(s, static_cast<std::uint16_t>(copy.handle),
                                            static_cast<std::uint16_t>(original.handle), expected);
     if (!e) {
-      std::uint16_t closed_original = dos::Close(s, static_cast<std::uint16_t>(original.handle));
+      std::uint16_t closed_original = dos::CloseReplaced(s, static_cast<std::uint16_t>(original.handle));
       std::uint16_t closed_copy = dos::Close(s, static_cast<std::uint16_t>(copy.handle));
       original.handle = copy.handle = -1;
       original.mode = copy.mode = FileMode::Closed;

@@ -111,6 +111,11 @@ struct DosFault {
   int times = 1;
 };
 
+// The function number of CopyRecords' copy inside the kernel, for faults: a
+// fault with error 1 (invalid function) stands for a filesystem that refuses
+// it, and the records are copied through memory instead.
+inline constexpr std::uint8_t kInKernelCopy = 0xF0;
+
 struct PcState;
 
 class Pc {
@@ -178,6 +183,12 @@ class Pc {
   void Close(File& f, Site site = Site::current());
   void Erase(File& f, Site site = Site::current());
   void Rename(File& f, std::string_view new_name, Site site = Site::current());
+  // Copies `records` records from `from`'s position to `to`'s position (both
+  // open, of the same record size) and moves both on, in large pieces:
+  // inside the kernel where the filesystem can and the positions lie alike
+  // within their pages, else through memory. Fewer records in `from` stop
+  // with 100 (read short), a full disk with 101.
+  void CopyRecords(File& from, File& to, std::int32_t records, Site site = Site::current());
   // Forces what was written to an open file onto the disk.
   void Commit(File& f, Site site = Site::current());
   // Which file an open file is, its size and when it was last written.

@@ -11,6 +11,8 @@
 #include "platform/con_device.h"
 #include "platform/names.h"
 #include "platform/pc.h"
+#include "platform/background.h"
+#include "platform/strided.h"
 
 namespace platform {
 
@@ -33,10 +35,10 @@ struct OpenHandle {
   bool stream = false;
   std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
   // Reads that step through the file by a fixed stride (a record's first
-  // bytes, record after record) get the pages ahead of them asked for early.
+  // bytes, record after record) are read ahead, many at once.
   std::int64_t last_read = -1;
   std::int64_t stride = 0;
-  std::int64_t prefetched_to = 0;
+  StridedWindow strided;
   // Small reads one after the other (a record file scanned from the start)
   // are served from one read ahead.
   std::vector<char> read_ahead;
@@ -48,6 +50,8 @@ struct OpenHandle {
   // Where writing to disk was last started: a long copy is written out while
   // it is made, so that committing it at the end costs little.
   std::int64_t writeback_from = 0;
+  std::int64_t flushed_from = 0;        // where a flush on the background thread was last asked for
+  Background* background = nullptr;     // the PC's
 };
 
 struct PcState {
@@ -86,9 +90,14 @@ struct PcState {
 
   // DOS.
   std::array<OpenHandle, kMaxHandles> handles{};
+  std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;
   InterruptTrace trace;
   int directory_claim = -1;  // host descriptor of the claimed directory
+  // Closes replaced files and flushes long copies off the program's thread;
+  // waited for when the PC goes.
+  Background background;
+  StridedReader strided_reader;
 };
 
 // Console primitives (console.cpp).

@@ -46,6 +46,7 @@ void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
   // position `current`, whatever its name.
   const std::int32_t skipped = current;
   rewrite.carry = [skipped](std::int32_t i, const void* record) { return i == skipped ? nullptr : record; };
+  rewrite.carry_looks_at = 0;
   rewrite.opened = [&] {
     pc.GotoXY(58, 15);
     pc.TextColor(4);

@@ -1,5 +1,6 @@
 #include "records/rewrite.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -35,19 +36,65 @@ std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
   return pc.IOResult();
 }
 
+constexpr std::uint16_t kBigRecord = 4096;       // records at least this big are copied in runs
+constexpr std::int32_t kRunBytes = 1 << 20;      // the most one run copies at a time
+
+// Whether the file's records are looked at only in part and copied in runs.
+bool InRuns(const RecordRewrite& rw) {
+  return rw.record_size >= kBigRecord && rw.carry_looks_at >= 0 && rw.carry_looks_at < rw.record_size;
+}
+
+// Reads what `carry` looks at of record i (from 1) into buffer.
+void ReadLookedAt(platform::Pc& pc, const RecordRewrite& rw, File& source, std::int32_t i, void* buffer) {
+  if (rw.carry_looks_at <= 0) return;
+  pc.Seek(source, i - 1);
+  source.record_size = static_cast<std::uint16_t>(rw.carry_looks_at);
+  pc.Read(source, buffer);
+  source.record_size = rw.record_size;
+}
+
 // Copies records `from` (from 1) to the end of the file into the copy; the
 // number of the last record read. Only whole records are copied: a record
 // that another program is appending right now is taken once it is whole.
+// The percentage goes on record by record; records carried as they are
+// gather into a run that is copied inside the kernel, at most kRunBytes at a
+// time, so that the copy never runs far behind what is shown.
 std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t from,
                     void* buffer) {
   pc.Seek(source, from - 1);
+  const bool in_runs = InRuns(rw);
+  const std::int32_t most = std::max<std::int32_t>(1, kRunBytes / rw.record_size);
+  std::int32_t run_from = from;
+  std::int32_t run = 0;
+  auto copy_run = [&] {
+    if (run == 0) return;
+    pc.Seek(source, run_from - 1);
+    pc.CopyRecords(source, copy, run);
+    run = 0;
+  };
   std::int32_t i = from;
   for (std::int32_t whole = pc.FileSize(source); i <= whole; ++i) {
     if (rw.before_read) rw.before_read(i);
-    pc.Read(source, buffer);
-    if (const void* out = rw.carry(i, buffer)) pc.Write(copy, out);
-    if (i == whole) whole = pc.FileSize(source);  // appended meanwhile
+    if (!in_runs) {
+      pc.Read(source, buffer);
+      if (const void* out = rw.carry(i, buffer)) pc.Write(copy, out);
+    } else {
+      ReadLookedAt(pc, rw, source, i, buffer);
+      const void* out = rw.carry(i, buffer);
+      if (out == buffer) {
+        if (run == 0) run_from = i;
+        if (++run == most) copy_run();
+      } else {
+        copy_run();
+        if (out != nullptr) pc.Write(copy, out);
+      }
+    }
+    if (i == whole) {
+      copy_run();
+      whole = pc.FileSize(source);  // appended meanwhile
+    }
   }
+  copy_run();
   return i - 1;
 }
 

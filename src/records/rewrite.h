@@ -21,6 +21,10 @@ struct RecordRewrite {
   std::string_view temp_file;  // its copy while it is made, in the current directory
   std::uint16_t record_size = 0;
   CarryRecord carry;
+  // How many of a record's first bytes `carry` looks at: -1 for all of them.
+  // A file of big records is then read only that far, and the records
+  // carried as they are go from file to copy in runs, inside the kernel.
+  std::int32_t carry_looks_at = -1;
   std::function<void()> opened;                     // both files are open
   std::function<void(std::int32_t i)> before_read;  // record i is read next
   // While another program holds the file open it cannot be replaced: the

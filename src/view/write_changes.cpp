@@ -25,6 +25,7 @@ void RewriteReplacing(platform::Pc& pc, std::string_view target, const Record& r
     return SameName(static_cast<const char*>(record), reinterpret_cast<const char*>(&replacement)) ? &replacement
                                                                                                      : record;
   };
+  rewrite.carry_looks_at = kUserNameLength;  // SameName compares the names alone
   rewrite.in_place_when_held = true;
   std::int32_t records = 0;
   RewriteRecordFile(pc, rewrite, records);

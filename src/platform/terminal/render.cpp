@@ -161,6 +161,65 @@ void ChangedRuns(const Frame* previous, const Frame& next, std::vector<Run>& run
   }
 }
 
+namespace {
+
+void SetColors(const CellColors& want, ColorDepth depth, const Controls& c, Painted& painted, std::string& out) {
+  if (painted.colors_known && painted.colors == want) return;
+  const CellColors& now = painted.colors;
+  const bool off_needed = !painted.colors_known || (now.bold && !want.bold) || (now.blink && !want.blink) ||
+                          (now.reverse && !want.reverse);
+  if (off_needed) out += c.Normal();
+  const bool all = off_needed;  // after Normal, everything wanted is set anew
+  if (want.bold && (all || !now.bold)) out += c.Bold();
+  if (want.blink && (all || !now.blink)) out += c.Blink();
+  if (want.reverse && (all || !now.reverse)) out += c.Reverse();
+  if (depth != ColorDepth::kNone) {
+    if (all || want.foreground != now.foreground) out += c.Foreground(want.foreground);
+    if (all || want.background != now.background) out += c.Background(want.background);
+  }
+  painted.colors = want;
+  painted.colors_known = true;
+}
+
+}  // namespace
+
+void PaintCursor(int row, int column, const Controls& controls, Painted& painted, std::string& out) {
+  if (painted.row == row && painted.column == column) return;
+  std::string move = controls.MoveTo(row, column);
+  if (painted.row == row) {
+    std::string along = controls.MoveToColumn(column);
+    if (!along.empty() && along.size() < move.size()) move = std::move(along);
+  }
+  out += move;
+  painted.row = row;
+  painted.column = column;
+}
+
+void PaintColors(std::uint8_t attribute, ColorDepth depth, const Controls& controls, Painted& painted,
+                 std::string& out) {
+  SetColors(ColorsFor(attribute, depth), depth, controls, painted, out);
+}
+
+void PaintRuns(const Frame& frame, const std::vector<Run>& runs, ColorDepth depth, const Controls& controls,
+               Painted& painted, std::string& out) {
+  const bool last_cell_safe = controls.LastCellSafe();
+  for (const Run& run : runs) {
+    for (int i = 0; i < run.length; ++i) {
+      const int column = run.column + i;
+      if (run.row == kRows - 1 && column == kColumns - 1 && !last_cell_safe) continue;
+      const Cell& cell = frame[run.row * kColumns + column];
+      // Each run starts with the cursor placed, so that a terminal that
+      // draws a glyph wider than thought cannot shift the rest of the row.
+      if (i == 0) painted.column = -1;
+      PaintCursor(run.row, column, controls, painted, out);
+      SetColors(ColorsFor(cell.attribute, depth), depth, controls, painted, out);
+      AppendUtf8(cell.glyph, out);
+      // At the right margin terminals differ on where the cursor stays.
+      if (++painted.column >= kColumns) painted.row = painted.column = -1;
+    }
+  }
+}
+
 void AppendUtf8(char32_t ch, std::string& out) {
   auto put = [&out](unsigned v) { out.push_back(static_cast<char>(v)); };
   if (ch < 0x80) {

@@ -79,6 +79,48 @@ struct Run {
 // right, top to bottom; every row whole when there is no previous frame.
 void ChangedRuns(const Frame* previous, const Frame& next, std::vector<Run>& runs);
 
+// The escape sequences of a terminal, as its terminal description gives
+// them. An empty string: the terminal has no such sequence.
+class Controls {
+ public:
+  virtual ~Controls() = default;
+  virtual std::string MoveTo(int row, int column) const = 0;  // 0-based
+  virtual std::string MoveToColumn(int column) const = 0;     // on the cursor's row
+  virtual std::string Normal() const = 0;                     // every attribute off, default colours
+  virtual std::string Bold() const = 0;
+  virtual std::string Blink() const = 0;
+  virtual std::string Reverse() const = 0;
+  virtual std::string Foreground(int color) const = 0;
+  virtual std::string Background(int color) const = 0;
+  // Writing the bottom-right cell leaves the screen as it is (else it
+  // scrolls, and that cell is not written).
+  virtual bool LastCellSafe() const = 0;
+};
+
+// What the terminal is known to show of the cursor and the attributes, as
+// the painter left them.
+struct Painted {
+  bool colors_known = false;
+  CellColors colors;
+  int row = -1;  // -1: the cursor's place is not known
+  int column = -1;
+};
+
+// Appends to `out` the bytes that paint the runs' cells of `frame` on a
+// terminal that shows `painted`, and updates `painted`: the cursor is placed
+// at the start of each run (the shorter way), and attributes and colours are
+// sent only where they change.
+void PaintRuns(const Frame& frame, const std::vector<Run>& runs, ColorDepth depth, const Controls& controls,
+               Painted& painted, std::string& out);
+
+// Appends the bytes that move the cursor to (row, column), the shorter way.
+void PaintCursor(int row, int column, const Controls& controls, Painted& painted, std::string& out);
+
+// Appends the bytes that set the colours of `attribute` from whatever the
+// terminal shows, and notes them.
+void PaintColors(std::uint8_t attribute, ColorDepth depth, const Controls& controls, Painted& painted,
+                 std::string& out);
+
 // UTF-8 for one character.
 void AppendUtf8(char32_t ch, std::string& out);
 

@@ -154,6 +154,66 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// The terminal's escape sequences from its terminal description, through
+// which the frames are written: ncurses would reset every attribute after
+// each update and set the same colours again before the next.
+class TerminfoControls : public terminal::Controls {
+ public:
+  void Load() {
+    cup_ = Cap("cup");
+    hpa_ = Cap("hpa");
+    normal_ = Text("sgr0") + Text("op");
+    bold_ = Text("bold");
+    blink_ = Text("blink");
+    reverse_ = Text("rev");
+    setaf_ = Cap("setaf");
+    setab_ = Cap("setab");
+    setf_ = Cap("setf");
+    setb_ = Cap("setb");
+    last_cell_safe_ = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+  }
+  std::string MoveTo(int row, int column) const override { return Param(cup_, row, column); }
+  std::string MoveToColumn(int column) const override { return Param(hpa_, column); }
+  std::string Normal() const override { return normal_; }
+  std::string Bold() const override { return bold_; }
+  std::string Blink() const override { return blink_; }
+  std::string Reverse() const override { return reverse_; }
+  // setf and setb number the colours as the PC does, setaf and setab as
+  // ANSI does: red and blue swap.
+  std::string Foreground(int color) const override {
+    return setaf_ != nullptr ? Param(setaf_, color) : Param(setf_, SwapRedBlue(color));
+  }
+  std::string Background(int color) const override {
+    return setab_ != nullptr ? Param(setab_, color) : Param(setb_, SwapRedBlue(color));
+  }
+  bool LastCellSafe() const override { return last_cell_safe_; }
+
+ private:
+  static const char* Cap(const char* name) {
+    const char* s = tigetstr(const_cast<char*>(name));
+    return s == reinterpret_cast<char*>(-1) ? nullptr : s;
+  }
+  static std::string Text(const char* name) {
+    const char* s = Cap(name);
+    return s != nullptr ? s : "";
+  }
+  static std::string Param(const char* cap, int a, int b = 0) {
+    if (cap == nullptr) return {};
+    const char* s = tiparm(cap, a, b);
+    return s != nullptr ? s : "";
+  }
+  static int SwapRedBlue(int c) { return (c & ~5) | ((c & 1) << 2) | ((c & 4) >> 2); }
+
+  const char* cup_ = nullptr;
+  const char* hpa_ = nullptr;
+  std::string normal_, bold_, blink_, reverse_;
+  const char* setaf_ = nullptr;
+  const char* setab_ = nullptr;
+  const char* setf_ = nullptr;
+  const char* setb_ = nullptr;
+  bool last_cell_safe_ = true;
+};
+
 }  // namespace
 
 struct TerminalHost::Impl {
@@ -200,7 +260,9 @@ struct TerminalHost::Impl {
   bool have_sent = false;
   int cursor_state = -1;      // what curs_set was last given
   std::vector<terminal::Run> runs;
-  std::vector<cchar_t> line;
+  TerminfoControls controls;
+  terminal::Painted painted;  // what the frames left on the terminal
+  std::string bytes;          // one frame's
 
   int cursor_column = 0;
   int cursor_row = 0;
@@ -222,6 +284,7 @@ struct TerminalHost::Impl {
   void Redraw();
   void Draw();  // the changed cells of current, and the cursor
   void ShowNotice();
+  void HandScreenToCurses();
   int Pair(const terminal::CellColors& c);
 
   void Pump(int wait_ms, Keyboard& keyboard);
@@ -306,6 +369,7 @@ void TerminalHost::Impl::Setup() {
   }
   active = true;
   set_term(screen);
+  controls.Load();
 
   // Everything the program set is undone by these bytes, in reverse order:
   // attributes and colours, the cursor, the alternate screen.
@@ -370,6 +434,7 @@ void TerminalHost::Impl::Setup() {
 
 void TerminalHost::Impl::Restore() {
   if (active) {
+    HandScreenToCurses();
     g_emergency.armed = 0;
     if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
     meta_sends_escape = false;
@@ -425,6 +490,7 @@ void TerminalHost::Impl::StopIfAsked() {
 // The terminal as the shell had it before the program started: the normal
 // screen, a visible cursor, the saved modes.
 void TerminalHost::Impl::HandTerminalBack() {
+  HandScreenToCurses();
   g_emergency.armed = 0;
   curs_set(1);
   if (!has_alternate_screen) {
@@ -496,51 +562,53 @@ void TerminalHost::Impl::ShowNotice() {
   cursor_state = 0;
 }
 
+// The changed cells go to the terminal in one write of their own: the
+// cursor moves only where the next cell is not under it, and colours are
+// sent only where they change (they stay set from one frame to the next).
 void TerminalHost::Impl::Draw() {
   terminal::ChangedRuns(have_sent ? &sent : nullptr, current, runs);
-  for (const terminal::Run& run : runs) {
-    line.resize(static_cast<std::size_t>(run.length));
-    for (int i = 0; i < run.length; ++i) {
-      const terminal::Cell& cell = current[run.row * kColumns + run.column + i];
-      terminal::CellColors colors = terminal::ColorsFor(cell.attribute, depth);
-      attr_t attrs = A_NORMAL;
-      if (colors.bold) attrs |= A_BOLD;
-      if (colors.blink) attrs |= A_BLINK;
-      if (colors.reverse) attrs |= A_REVERSE;
-      int pair = Pair(colors);
-      wchar_t text[2] = {static_cast<wchar_t>(cell.glyph), L'\0'};
-      setcchar(&line[static_cast<std::size_t>(i)], text, attrs, static_cast<short>(pair), &pair);
-    }
-    mvwadd_wchnstr(stdscr, run.row, run.column, line.data(), run.length);
+  const int want = cursor_visible ? 1 : 0;
+  if (want == 0 && want != cursor_state) {  // hidden before the cells are written
+    curs_set(0);
+    cursor_state = 0;
   }
+  bytes.clear();
+  terminal::PaintRuns(current, runs, depth, controls, painted, bytes);
+  // A hidden cursor is left where the last write put it.
+  if (cursor_visible) terminal::PaintCursor(cursor_row, cursor_column, controls, painted, bytes);
+  WriteAll(fd, bytes);
   sent = current;
   have_sent = true;
-
-  int want = cursor_visible ? 1 : 0;
   if (want != cursor_state) {
     curs_set(want);
     cursor_state = want;
   }
-  // A hidden cursor is left where the last write put it.
-  leaveok(stdscr, cursor_visible ? FALSE : TRUE);
-  if (cursor_visible) wmove(stdscr, cursor_row, cursor_column);
-  wnoutrefresh(stdscr);
-  doupdate();
+}
+
+// ncurses writes to the terminal believing that it shows normal attributes
+// and what ncurses itself last drew, with the cursor where it left it. The
+// frames changed all three: the attributes are made normal, and ncurses's
+// next update clears the screen and draws it whole from a known cursor.
+void TerminalHost::Impl::HandScreenToCurses() {
+  bytes.clear();
+  terminal::PaintColors(0x00, depth, controls, painted, bytes);
+  WriteAll(fd, bytes);
+  painted.row = painted.column = -1;
+  clearok(curscr, TRUE);
 }
 
 void TerminalHost::Impl::Redraw() {
+  HandScreenToCurses();
   have_sent = false;
   cursor_state = -1;
   wattrset(stdscr, A_NORMAL);
   erase();
   clearok(curscr, TRUE);
-  if (too_small) {
-    ShowNotice();
-    wnoutrefresh(stdscr);
-    doupdate();
-  } else if (have_current) {
-    Draw();
-  }
+  if (too_small) ShowNotice();
+  wnoutrefresh(stdscr);
+  doupdate();
+  painted = terminal::Painted{};  // what ncurses left: not known
+  if (!too_small && have_current) Draw();
 }
 
 // ---- Input ----------------------------------------------------------------

@@ -274,3 +274,99 @@ TEST(NoticeTest, SaysWhatIsNeededAndFitsTheTerminal) {
 
 }  // namespace
 }  // namespace platform::terminal
+
+namespace platform::terminal {
+namespace {
+
+// Readable stand-ins for a terminal's sequences.
+class FakeControls : public Controls {
+ public:
+  bool last_cell_safe = true;
+  std::string MoveTo(int row, int column) const override {
+    return "<" + std::to_string(row) + "," + std::to_string(column) + ">";
+  }
+  std::string MoveToColumn(int column) const override { return "<" + std::to_string(column) + ">"; }
+  std::string Normal() const override { return "{0}"; }
+  std::string Bold() const override { return "{B}"; }
+  std::string Blink() const override { return "{K}"; }
+  std::string Reverse() const override { return "{R}"; }
+  std::string Foreground(int color) const override { return "{f" + std::to_string(color) + "}"; }
+  std::string Background(int color) const override { return "{b" + std::to_string(color) + "}"; }
+  bool LastCellSafe() const override { return last_cell_safe; }
+};
+
+Frame BlankFrame() {
+  Frame f;
+  f.fill(Cell{U' ', 0x07});
+  return f;
+}
+
+// Each case paints a frame after the one before it, on a terminal left as
+// the earlier frames left it: what goes to the terminal is the cursor moves
+// and glyphs, and colours only where they change.
+TEST(PaintTest, SendsColoursOnlyWhereTheyChangeAndMovesOnlyWhereNeeded) {
+  struct Step {
+    const char* what;
+    std::vector<std::pair<int, Cell>> cells;  // index, cell
+    std::string sent;
+  };
+  auto at = [](int row, int column) { return row * kColumns + column; };
+  const Step steps[] = {
+      {"the first cells: the colours from nothing known, the cursor placed",
+       {{at(12, 2), Cell{U'a', 0x0C}}, {at(12, 46), Cell{U'a', 0x0C}}},
+       "<12,2>{0}{f9}{b0}a<46>a"},
+      {"the marker's next frame: glyphs and column moves only",
+       {{at(12, 2), Cell{U'b', 0x0C}}, {at(12, 46), Cell{U'b', 0x0C}}},
+       "<2>b<46>b"},
+      {"cells side by side: one move", {{at(3, 4), Cell{U'x', 0x0C}}, {at(3, 5), Cell{U'y', 0x0C}}}, "<3,4>xy"},
+      {"a new background alone, at a run placed anew", {{at(3, 6), Cell{U'z', 0x1C}}}, "<6>{b4}z"},
+      {"blink on: that alone", {{at(3, 7), Cell{U'q', 0x9C}}}, "<7>{K}q"},
+      {"blink off: everything set anew", {{at(3, 8), Cell{U'r', 0x1C}}}, "<8>{0}{f9}{b4}r"},
+      {"the right margin: the cursor's place is not known after it",
+       {{at(5, 79), Cell{U'm', 0x1C}}, {at(6, 0), Cell{U'n', 0x1C}}},
+       "<5,79>m<6,0>n"},
+  };
+  FakeControls controls;
+  Painted painted;
+  Frame previous = BlankFrame();
+  Frame next = previous;
+  std::vector<terminal::Run> runs;
+  for (const Step& step : steps) {
+    for (const auto& [index, cell] : step.cells) next[index] = cell;
+    ChangedRuns(&previous, next, runs);
+    std::string out;
+    PaintRuns(next, runs, ColorDepth::k16, controls, painted, out);
+    EXPECT_EQ(out, step.sent) << step.what;
+    previous = next;
+  }
+}
+
+TEST(PaintTest, TheBottomRightCellIsLeftWhereWritingItWouldScroll) {
+  for (bool safe : {true, false}) {
+    FakeControls controls;
+    controls.last_cell_safe = safe;
+    Painted painted;
+    Frame previous = BlankFrame(), next = BlankFrame();
+    next[kColumns * kRows - 2] = Cell{U'y', 0x07};
+    next[kColumns * kRows - 1] = Cell{U'z', 0x07};
+    std::vector<terminal::Run> runs;
+    ChangedRuns(&previous, next, runs);
+    std::string out;
+    PaintRuns(next, runs, ColorDepth::kNone, controls, painted, out);
+    EXPECT_EQ(out, safe ? "<24,78>{0}yz" : "<24,78>{0}y") << safe;
+  }
+}
+
+TEST(PaintTest, TheCursorGoesTheShorterWay) {
+  FakeControls controls;
+  Painted painted;
+  std::string out;
+  PaintCursor(4, 10, controls, painted, out);  // nothing known: the whole move
+  PaintCursor(4, 10, controls, painted, out);  // already there: nothing
+  PaintCursor(4, 2, controls, painted, out);   // on its row: the column alone
+  PaintCursor(7, 2, controls, painted, out);
+  EXPECT_EQ(out, "<4,10><2><7,2>");
+}
+
+}  // namespace
+}  // namespace platform::terminal

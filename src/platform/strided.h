@@ -1,0 +1,67 @@
+// Small reads that stride through a file (a record's first bytes, record
+// after record), read ahead many at once. One read call each would wait on
+// the system for every record; the reads ahead are shared among a few
+// threads, which the kernel serves side by side, and, where the pages are not
+// in memory, the disk is asked for the next ones before they are read, so
+// that it serves many together.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+// The reads ahead of one handle: chunk k is `count` bytes at first + k x stride.
+struct StridedWindow {
+  std::int64_t first = 0;
+  std::int64_t stride = 0;
+  std::uint16_t count = 0;
+  std::int64_t chunks = 0;        // chunks read
+  std::vector<char> bytes;         // chunks x count
+  std::vector<std::int32_t> got;   // bytes each chunk got, or -errno
+  std::int64_t next_batch = 64;    // chunks the next reading ahead takes
+  bool cold = false;               // the last chunks were not in memory
+  std::int64_t advised_to = 0;     // the disk has been asked for chunks before this one
+
+  bool Holds(std::int64_t position, std::uint16_t n) const {
+    return n == count && stride > 0 && position >= first && (position - first) % stride == 0 &&
+           (position - first) / stride < chunks;
+  }
+  void Clear() { chunks = 0; }
+};
+
+class StridedReader {
+ public:
+  StridedReader() = default;
+  ~StridedReader();
+  StridedReader(const StridedReader&) = delete;
+  StridedReader& operator=(const StridedReader&) = delete;
+
+  // Reads the chunks of `w` from the chunk at `position` on, as many as the
+  // window takes next (up to `file_size`), replacing what it held.
+  void ReadAhead(int fd, std::int64_t position, std::int64_t file_size, StridedWindow& w);
+
+ private:
+  struct Job {
+    int fd = -1;
+    StridedWindow* window = nullptr;
+    std::int64_t from = 0, to = 0;  // chunks
+  };
+  void Work();
+  void Start();
+  static void ReadChunks(int fd, StridedWindow& w, std::int64_t from, std::int64_t to);
+  static void Advise(int fd, const StridedWindow& w, std::int64_t from_chunk_offset, std::int64_t chunks);
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Job> jobs_;
+  int running_ = 0;  // jobs taken and not yet done
+  bool stopping_ = false;
+  bool started_ = false;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace platform
