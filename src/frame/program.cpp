@@ -1,5 +1,6 @@
-#include "frame/program.h"
+#include "frame/main_loop.h"
 
+#include "frame/program.h"
 #include "frame/startup.h"
 #include "records/browser.h"
 #include "records/form_record.h"

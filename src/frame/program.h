@@ -1,11 +1,10 @@
-// One run of the program: its state, owned by the run, and its entry point.
+// One run of the program: its state, owned by the run.
 #pragma once
 
 #include <cstdint>
 
 #include "fileshare/dos_layer.h"
 #include "frame/config.h"
-#include "frame/form_set_config.h"
 #include "platform/pc.h"
 #include "records/browser.h"
 #include "records/form_record.h"
@@ -28,8 +27,5 @@ struct Program {
   BrowserState browser;
   std::int16_t SelectedRecord = 0;
 };
-
-// The main program: start-up, the main loop and the shutdown.
-void RunVarnek(platform::Pc& pc);
 
 }  // namespace varnek

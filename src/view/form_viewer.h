@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "frame/form_set_config.h"
+#include "frame/config.h"
 #include "records/form_record.h"
 
 namespace varnek {
