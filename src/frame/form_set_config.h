@@ -1,10 +1,10 @@
-// Reading the Maravind configuration (its record: frame/config.h).
+// Reading the Maravind configuration (its record: run/config.h).
 #pragma once
 
 #include <functional>
 
-#include "frame/config.h"
 #include "platform/types.h"
+#include "run/config.h"
 
 namespace varnek {
 

@@ -1,9 +1,9 @@
 #include "frame/main_loop.h"
 
-#include "frame/program.h"
 #include "frame/startup.h"
 #include "records/browser.h"
 #include "records/form_record.h"
+#include "run/program.h"
 #include "screen/fonts.h"
 #include "view/record_view.h"
 

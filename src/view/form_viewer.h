@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "frame/config.h"
 #include "records/form_record.h"
+#include "run/config.h"
 
 namespace varnek {
 

@@ -4,10 +4,10 @@
 #include <cstdint>
 
 #include "fileshare/dos_layer.h"
-#include "frame/config.h"
 #include "platform/pc.h"
 #include "records/browser.h"
 #include "records/form_record.h"
+#include "run/config.h"
 
 namespace varnek {
 
