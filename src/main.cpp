@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "export/export.h"
-#include "frame/main_loop.h"
+#include "main_loop/main_loop.h"
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
 #include "platform/pc.h"

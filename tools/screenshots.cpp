@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "demo_board.h"
-#include "frame/main_loop.h"
+#include "main_loop/main_loop.h"
 #include "platform/pc.h"
 
 namespace screenshots {

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_board.h"
-#include "frame/main_loop.h"
+#include "main_loop/main_loop.h"
 #include "platform/keys.h"
 #include "platform/pc.h"
 #include "platform/scripted/scripted_host.h"

@@ -1,4 +1,4 @@
-#include "frame/main_loop.h"
+#include "main_loop/main_loop.h"
 
 #include "frame/startup.h"
 #include "records/browser.h"
