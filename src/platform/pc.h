@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/host.h"
+#include "platform/registers.h"
 #include "platform/types.h"
 
 namespace platform {
