@@ -1,8 +1,9 @@
 // The video BIOS (interrupt 10h) and the BIOS clock (interrupt 1Ah).
+#include <algorithm>
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/state.h"
+#include "platform/console.h"
+#include "platform/rom_font.h"
 
 namespace platform {
 namespace {
@@ -10,7 +11,9 @@ namespace {
 constexpr std::uint32_t kTicksPerDay = 0x1800B0;  // 18.2 ticks a second
 constexpr std::uint32_t kMsPerDay = 86400000;
 
-void VideoInterrupt(PcState& s, Registers& r, void* address) {
+}  // namespace
+
+void VideoInterrupt(ConsoleState& s, Registers& r, void* address) {
   switch (r.ah()) {
     case 0x00:
       VideoSetMode(s, r.al());
@@ -41,11 +44,11 @@ void VideoInterrupt(PcState& s, Registers& r, void* address) {
   }
 }
 
-void ClockInterrupt(PcState& s, Registers& r) {
+void ClockInterrupt(ConsoleState& s, Registers& r) {
   if (r.ah() != 0x00) return;
   // A program that reads the clock again and again is waiting: the screen
   // is shown, and a little time passes.
-  s.host.Present(s.pc.View());
+  s.host.Present(ConsoleView(s));
   s.host.Spin(s.keyboard);
   std::uint64_t ms = s.host.MillisSinceMidnight() % kMsPerDay;
   auto ticks = static_cast<std::uint32_t>(ms * kTicksPerDay / kMsPerDay);
@@ -55,9 +58,7 @@ void ClockInterrupt(PcState& s, Registers& r) {
   s.last_ticks = ticks;
 }
 
-}  // namespace
-
-void VideoSetMode(PcState& s, std::uint8_t mode) {
+void VideoSetMode(ConsoleState& s, std::uint8_t mode) {
   // Every text mode is the 80x25 colour text mode of this PC.
   (void)mode;
   if (!(mode & 0x80)) {
@@ -71,10 +72,10 @@ void VideoSetMode(PcState& s, std::uint8_t mode) {
   s.cursor_shape = 0x0607;
   s.crtc_cursor = kModeCursorLines;
   VideoLoadFont(s, RomFont8x16().data(), 0, 256, 16);
-  s.host.Changed(s.pc.View(), s.keyboard);
+  s.host.Changed(ConsoleView(s), s.keyboard);
 }
 
-void VideoLoadFont(PcState& s, const std::uint8_t* table, int first, int count, int height) {
+void VideoLoadFont(ConsoleState& s, const std::uint8_t* table, int first, int count, int height) {
   if (height <= 0 || height > 32) return;
   for (int g = 0; g < count && first + g < 256; ++g) {
     std::uint8_t* glyph = s.font.data() + (first + g) * 16;
@@ -85,28 +86,5 @@ void VideoLoadFont(PcState& s, const std::uint8_t* table, int first, int count, 
   for (int c = 0; c < 256; ++c)
     s.standard_glyph[c] = std::memcmp(s.font.data() + c * 16, rom.data() + c * 16, 16) == 0;
 }
-
-void Pc::Intr(std::uint8_t number, Registers& regs, void* address) {
-  auto& s = *state_;
-  if (s.trace) s.trace(number, regs);
-  switch (number) {
-    case 0x21:
-      dos::Interrupt(s, regs, address);
-      break;
-    case 0x10:
-      VideoInterrupt(s, regs, address);
-      break;
-    case 0x1A:
-      ClockInterrupt(s, regs);
-      break;
-    default:
-      break;
-  }
-}
-
-const std::array<std::uint8_t, kFontBytes>& Pc::LoadedFont() const { return state_->font; }
-std::uint16_t Pc::CursorShape() const { return state_->cursor_shape; }
-void Pc::SetInterruptTrace(InterruptTrace trace) { state_->trace = std::move(trace); }
-void Pc::InjectDosFault(DosFault fault) { state_->faults.push_back(fault); }
 
 }  // namespace platform

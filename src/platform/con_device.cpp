@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/state.h"
+#include "platform/console.h"
 
 namespace platform {
 namespace {
@@ -33,7 +33,7 @@ int Arg(const std::vector<int>& n, std::size_t i, int fallback) {
 
 }  // namespace
 
-void ConDevice::Write(PcState& s, const std::uint8_t* bytes, std::size_t count) {
+void ConDevice::Write(ConsoleState& s, const std::uint8_t* bytes, std::size_t count) {
   CheckBreak(s);
   for (std::size_t i = 0; i < count; ++i) Put(s, bytes[i]);
   ConsoleChanged(s);
@@ -48,9 +48,9 @@ void ConDevice::Reset() {
   saved_col_ = saved_row_ = 0;
 }
 
-std::uint8_t ConDevice::FillAttr(PcState& s) const { return colours_set_ ? attr_ : s.text_attr; }
+std::uint8_t ConDevice::FillAttr(ConsoleState& s) const { return colours_set_ ? attr_ : s.text_attr; }
 
-void ConDevice::Put(PcState& s, std::uint8_t c) {
+void ConDevice::Put(ConsoleState& s, std::uint8_t c) {
   ++steps_;
   switch (parse_) {
     case Parse::Escape:
@@ -118,7 +118,7 @@ void ConDevice::Put(PcState& s, std::uint8_t c) {
   }
 }
 
-void ConDevice::Glyph(PcState& s, std::uint8_t c) {
+void ConDevice::Glyph(ConsoleState& s, std::uint8_t c) {
   ++steps_;
   std::uint8_t* cell = ConsoleCell(s, s.cursor_col, s.cursor_row);
   cell[0] = c;
@@ -131,7 +131,7 @@ void ConDevice::Glyph(PcState& s, std::uint8_t c) {
   }
 }
 
-void ConDevice::Erase(PcState& s, int from_col, int from_row, int to_col, int to_row) {
+void ConDevice::Erase(ConsoleState& s, int from_col, int from_row, int to_col, int to_row) {
   std::uint8_t attr = FillAttr(s);
   for (int r = from_row; r <= to_row; ++r)
     for (int c = (r == from_row ? from_col : 0); c <= (r == to_row ? to_col : kColumns - 1); ++c) {
@@ -142,7 +142,7 @@ void ConDevice::Erase(PcState& s, int from_col, int from_row, int to_col, int to
     }
 }
 
-void ConDevice::Sequence(PcState& s, std::uint8_t final) {
+void ConDevice::Sequence(ConsoleState& s, std::uint8_t final) {
   bool private_mode = !params_.empty() && (params_[0] == '?' || params_[0] == '=');
   std::vector<int> n = Numbers(private_mode ? params_.substr(1) : params_);
   int& col = s.cursor_col;
@@ -200,7 +200,7 @@ void ConDevice::Sequence(PcState& s, std::uint8_t final) {
   }
 }
 
-void ConDevice::SelectGraphics(PcState& s) {
+void ConDevice::SelectGraphics(ConsoleState& s) {
   (void)s;
   std::vector<int> n = Numbers(params_);
   if (!colours_set_) {

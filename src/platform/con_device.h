@@ -9,7 +9,7 @@
 
 namespace platform {
 
-struct PcState;
+struct ConsoleState;
 
 class ConDevice {
  public:
@@ -23,7 +23,7 @@ class ConDevice {
   // bounded number of steps, whatever the mode: every cursor move stops at
   // the screen's edges, and an overlong sequence is dropped whole, up to its
   // final byte.
-  void Write(PcState& s, const std::uint8_t* bytes, std::size_t count);
+  void Write(ConsoleState& s, const std::uint8_t* bytes, std::size_t count);
   // Back to the state the device starts in: the cells' own colours, line
   // wrap on, no sequence half read, the saved cursor at the top left. Each
   // open of the device starts so, so that what one text written through it
@@ -34,12 +34,12 @@ class ConDevice {
   std::uint64_t Steps() const { return steps_; }
 
  private:
-  void Put(PcState& s, std::uint8_t c);
-  void Glyph(PcState& s, std::uint8_t c);
-  void Sequence(PcState& s, std::uint8_t final);
-  void SelectGraphics(PcState& s);
-  void Erase(PcState& s, int from_col, int from_row, int to_col, int to_row);
-  std::uint8_t FillAttr(PcState& s) const;
+  void Put(ConsoleState& s, std::uint8_t c);
+  void Glyph(ConsoleState& s, std::uint8_t c);
+  void Sequence(ConsoleState& s, std::uint8_t final);
+  void SelectGraphics(ConsoleState& s);
+  void Erase(ConsoleState& s, int from_col, int from_row, int to_col, int to_row);
+  std::uint8_t FillAttr(ConsoleState& s) const;
 
   enum class Parse { Text, Escape, Csi };
   Parse parse_ = Parse::Text;

@@ -11,14 +11,57 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+extern char** environ;
+
 namespace platform::dos {
+namespace {
+
+std::map<std::string, std::string> ProcessEnvironment() {
+  std::map<std::string, std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    std::string entry = *e;
+    std::size_t eq = entry.find('=');
+    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
+  }
+  return env;
+}
+
+std::string AbsoluteDirectory(const std::string& dir) {
+  char buf[PATH_MAX];
+  if (::realpath(dir.c_str(), buf)) return buf;
+  return dir;
+}
+
+}  // namespace
+
+void Start(DosState& s, const std::string& directory,
+           const std::optional<std::map<std::string, std::string>>& environment, std::uint8_t major,
+           std::uint8_t minor, const std::optional<std::array<int, 3>>& standard_handles) {
+  s.cwd = AbsoluteDirectory(directory);
+  s.env = environment ? *environment : ProcessEnvironment();
+  s.version_major = major;
+  s.version_minor = minor;
+  for (int i = 0; i < kFirstFileHandle; ++i) {
+    s.handles[i].used = true;
+    s.handles[i].device = i < 3 ? Device::Con : Device::Nul;
+  }
+  if (standard_handles) {
+    for (int i = 0; i < 3; ++i) {
+      s.handles[i].device = Device::None;
+      s.handles[i].fd = (*standard_handles)[static_cast<std::size_t>(i)];
+      s.handles[i].stream = true;
+    }
+  }
+}
 
 // A fault injected by a test for this function: consumed and returned.
-std::uint16_t TakeFault(PcState& s, std::uint8_t function) {
+std::uint16_t TakeFault(DosState& s, std::uint8_t function) {
   for (auto it = s.faults.begin(); it != s.faults.end(); ++it) {
     if (it->function != function) continue;
     std::uint16_t error = it->error;
@@ -28,11 +71,11 @@ std::uint16_t TakeFault(PcState& s, std::uint8_t function) {
   return 0;
 }
 
-ResolvedName Resolve(PcState& s, std::string_view name) {
+ResolvedName Resolve(DosState& s, std::string_view name) {
   return ResolveDosName(name, s.cwd, s.env);
 }
 
-OpenHandle* Lookup(PcState& s, std::uint16_t handle) {
+OpenHandle* Lookup(DosState& s, std::uint16_t handle) {
   if (handle >= kMaxHandles || !s.handles[handle].used) return nullptr;
   return &s.handles[handle];
 }
@@ -49,7 +92,7 @@ FileStamp StampOf(const struct stat& st) {
 
 namespace {
 
-std::uint16_t Allocate(PcState& s, OpenHandle h, std::uint16_t& handle) {
+std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
     if (!s.handles[i].used) {
       h.used = true;
@@ -89,7 +132,7 @@ bool StridedRead(OpenHandle& h, std::uint16_t count) {
 
 // Serves a strided read from the reads ahead, reading the next ones first
 // when it is not among them.
-std::uint16_t ReadStrided(PcState& s, OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got) {
+std::uint16_t ReadStrided(DosState& s, OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got) {
   StridedWindow& w = h.strided;
   if (!w.Holds(h.position, count)) {
     if (w.stride != h.stride || w.count != count) {
@@ -223,11 +266,11 @@ bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::ui
 
 }  // namespace
 
-std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if (std::uint16_t f = TakeFault(s, 0x3D)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
-  if (r.device == Device::Con) s.con.Reset();  // each open starts the console device afresh
+  if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
   int flags;
   switch (mode & 7) {
@@ -245,11 +288,11 @@ std::uint16_t Open(PcState& s, std::string_view name, std::uint8_t mode, std::ui
   return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path, flags != O_RDONLY}, handle);
 }
 
-std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle) {
+std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
   if (std::uint16_t f = TakeFault(s, 0x3C)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
-  if (r.device == Device::Con) s.con.Reset();  // each open starts the console device afresh
+  if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
   mode_t perms = 0666;
   if (r.exists) {
@@ -269,7 +312,7 @@ std::uint16_t Create(PcState& s, std::string_view name, std::uint16_t& handle) {
   return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path}, handle);
 }
 
-std::uint16_t Close(PcState& s, std::uint16_t handle) {
+std::uint16_t Close(DosState& s, std::uint16_t handle) {
   if (std::uint16_t f = TakeFault(s, 0x3E)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
@@ -281,7 +324,7 @@ std::uint16_t Close(PcState& s, std::uint16_t handle) {
   return flushed;
 }
 
-std::uint16_t CloseReplaced(PcState& s, std::uint16_t handle) {
+std::uint16_t CloseReplaced(DosState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (handle < kFirstFileHandle) return 0;
@@ -292,7 +335,7 @@ std::uint16_t CloseReplaced(PcState& s, std::uint16_t handle) {
   return flushed;
 }
 
-std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
+std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
   got = 0;
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
   OpenHandle* h = Lookup(s, handle);
@@ -316,7 +359,7 @@ std::uint16_t Read(PcState& s, std::uint16_t handle, void* buffer, std::uint16_t
   return 0;
 }
 
-std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
+std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
                     std::uint16_t& written) {
   written = 0;
   if (std::uint16_t f = TakeFault(s, 0x40)) return f;
@@ -324,7 +367,7 @@ std::uint16_t Write(PcState& s, std::uint16_t handle, const void* buffer, std::u
   if (!h) return doserr::kInvalidHandle;
   if (h->stream) return StreamWrite(*h, buffer, count, written);
   if (h->device == Device::Con) {
-    s.con.Write(s, static_cast<const std::uint8_t*>(buffer), count);
+    s.console.con.Write(s.console, static_cast<const std::uint8_t*>(buffer), count);
     written = count;
     return 0;
   }
@@ -405,7 +448,7 @@ std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t b
 
 }  // namespace
 
-std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_handle, std::int64_t bytes,
+std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to_handle, std::int64_t bytes,
                         std::int64_t& copied, bool& short_write) {
   copied = 0;
   short_write = false;
@@ -457,7 +500,7 @@ std::uint16_t CopyRange(PcState& s, std::uint16_t from_handle, std::uint16_t to_
   return error;
 }
 
-std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
                    std::int64_t& position) {
   if (std::uint16_t f = TakeFault(s, 0x42)) return f;
   OpenHandle* h = Lookup(s, handle);
@@ -483,7 +526,7 @@ std::uint16_t Seek(PcState& s, std::uint16_t handle, std::int64_t offset, std::u
   return 0;
 }
 
-std::uint16_t Commit(PcState& s, std::uint16_t handle) {
+std::uint16_t Commit(DosState& s, std::uint16_t handle) {
   if (std::uint16_t f = TakeFault(s, 0x68)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
@@ -496,7 +539,7 @@ std::uint16_t Commit(PcState& s, std::uint16_t handle) {
   return 0;
 }
 
-std::uint16_t Length(PcState& s, std::uint16_t handle, std::int64_t& length) {
+std::uint16_t Length(DosState& s, std::uint16_t handle, std::int64_t& length) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
@@ -508,7 +551,7 @@ std::uint16_t Length(PcState& s, std::uint16_t handle, std::int64_t& length) {
   return 0;
 }
 
-std::uint16_t Stamp(PcState& s, std::uint16_t handle, FileStamp& stamp) {
+std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
@@ -520,7 +563,7 @@ std::uint16_t Stamp(PcState& s, std::uint16_t handle, FileStamp& stamp) {
   return 0;
 }
 
-std::uint16_t Lock(PcState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock) {
+std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock) {
   if (std::uint16_t f = TakeFault(s, 0x5C)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
@@ -539,7 +582,7 @@ std::uint16_t Lock(PcState& s, std::uint16_t handle, std::int64_t offset, std::i
   return DosErrorFromErrno(errno);
 }
 
-std::uint16_t Delete(PcState& s, std::string_view name) {
+std::uint16_t Delete(DosState& s, std::string_view name) {
   if (std::uint16_t f = TakeFault(s, 0x41)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
@@ -555,7 +598,7 @@ std::uint16_t Delete(PcState& s, std::string_view name) {
 namespace {
 // The two names of a rename: an existing file and where it goes; devices
 // take part in neither.
-std::uint16_t ResolveMove(PcState& s, std::string_view from, std::string_view to, ResolvedName& a,
+std::uint16_t ResolveMove(DosState& s, std::string_view from, std::string_view to, ResolvedName& a,
                           ResolvedName& b) {
   if (std::uint16_t f = TakeFault(s, 0x56)) return f;
   a = Resolve(s, from);
@@ -568,7 +611,7 @@ std::uint16_t ResolveMove(PcState& s, std::string_view from, std::string_view to
 }
 }  // namespace
 
-std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
+std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
   ResolvedName a, b;
   if (std::uint16_t e = ResolveMove(s, from, to, a, b)) return e;
   if (b.exists) return doserr::kAccessDenied;  // DOS renames only onto a free name
@@ -576,7 +619,7 @@ std::uint16_t Rename(PcState& s, std::string_view from, std::string_view to) {
   return 0;
 }
 
-std::uint16_t FindFirst(PcState& s, std::string_view pattern, std::uint8_t attributes) {
+std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes) {
   if (std::uint16_t f = TakeFault(s, 0x4E)) return f;
   std::string p(pattern);
   std::size_t cut = p.find_last_of("\\/:");
@@ -612,19 +655,19 @@ std::uint16_t FindFirst(PcState& s, std::string_view pattern, std::uint8_t attri
   return result;
 }
 
-bool IsDevice(PcState& s, std::uint16_t handle) {
+bool IsDevice(DosState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
   return h && h->device != Device::None;
 }
 
-void CloseAll(PcState& s) {
+void CloseAll(DosState& s) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
     if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
   if (s.directory_claim >= 0) ::close(s.directory_claim);
   s.directory_claim = -1;
 }
 
-bool ClaimDirectory(PcState& s) {
+bool ClaimDirectory(DosState& s) {
   if (s.directory_claim >= 0) return true;
   int fd = ::open(s.cwd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return true;  // a directory that cannot be read cannot be claimed either
@@ -637,13 +680,13 @@ bool ClaimDirectory(PcState& s) {
   return true;
 }
 
-void Interrupt(PcState& s, Registers& r, void* address) {
+void Interrupt(DosState& s, Registers& r, void* address) {
   std::uint16_t error = 0;
   auto name = [&] { return std::string_view(address ? static_cast<const char*>(address) : ""); };
   switch (r.ah()) {
     case 0x30:
-      r.set_al(s.options.dos_major);
-      r.set_ah(s.options.dos_minor);
+      r.set_al(s.version_major);
+      r.set_ah(s.version_minor);
       break;
     case 0x3C: {
       std::uint16_t h = 0;

@@ -245,7 +245,7 @@ namespace {
 // Moves a closed file to another name with one of DOS's two moves; on
 // success the file carries the new name.
 void MoveFile(PcState& s, File& f, std::string_view to,
-              std::uint16_t (*move)(PcState&, std::string_view, std::string_view)) {
+              std::uint16_t (*move)(DosState&, std::string_view, std::string_view)) {
   if (!ReadyClosed(s, f)) return;
   if (std::uint16_t e = move(s, NameOf(f), to)) s.io_result = e;
   else SetName(f, to);

@@ -1,19 +1,13 @@
 // The PC of one run: start-up, the run-time's I/O result and error stop,
-// halt, heap, environment.
+// halt, heap, environment, and the interrupt call.
 #include "platform/pc.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "platform/dos.h"
 #include "platform/error_place.h"
 #include "platform/state.h"
-
-extern char** environ;
 
 namespace platform {
 namespace {
@@ -21,45 +15,13 @@ namespace {
 constexpr std::uint16_t kDivisionByZero = 200;
 constexpr std::uint16_t kHeapOverflow = 203;
 
-std::map<std::string, std::string> ProcessEnvironment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry = *e;
-    std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  return env;
-}
-
-std::string AbsoluteDirectory(const std::string& dir) {
-  char buf[PATH_MAX];
-  if (::realpath(dir.c_str(), buf)) return buf;
-  return dir;
-}
-
 }  // namespace
 
 Pc::Pc(Host& host, RunOptions options) : state_(std::make_unique<PcState>(*this, host, std::move(options))) {
   auto& s = *state_;
-  s.cwd = AbsoluteDirectory(s.options.directory);
-  s.env = s.options.environment ? *s.options.environment : ProcessEnvironment();
-  for (int i = 0; i < kFirstFileHandle; ++i) {
-    s.handles[i].used = true;
-    s.handles[i].device = i < 3 ? Device::Con : Device::Nul;
-  }
-  if (s.options.standard_handles) {
-    for (int i = 0; i < 3; ++i) {
-      s.handles[i].device = Device::None;
-      s.handles[i].fd = (*s.options.standard_handles)[static_cast<std::size_t>(i)];
-      s.handles[i].stream = true;
-    }
-  }
-  for (int i = 0; i < kVideoBytes; i += 2) {
-    s.vram[i] = ' ';
-    s.vram[i + 1] = 0x07;
-  }
-  VideoLoadFont(s, RomFont8x16().data(), 0, 256, 16);
-  s.text_attr = s.vram[1] & 0x7F;  // the attribute under the cursor, blink cleared
+  dos::Start(s, s.options.directory, s.options.environment, s.options.dos_major, s.options.dos_minor,
+             s.options.standard_handles);
+  ConsoleStart(s);
   AssignCrt(s, s.output);
   AssignCrt(s, s.input);
   s.output.mode = FileMode::Output;
@@ -170,5 +132,28 @@ std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
 }
 
 const std::string& Pc::CurrentDirectory() const { return state_->cwd; }
+
+void Pc::Intr(std::uint8_t number, Registers& regs, void* address) {
+  auto& s = *state_;
+  if (s.trace) s.trace(number, regs);
+  switch (number) {
+    case 0x21:
+      dos::Interrupt(s, regs, address);
+      break;
+    case 0x10:
+      VideoInterrupt(s, regs, address);
+      break;
+    case 0x1A:
+      ClockInterrupt(s, regs);
+      break;
+    default:
+      break;
+  }
+}
+
+const std::array<std::uint8_t, kFontBytes>& Pc::LoadedFont() const { return state_->font; }
+std::uint16_t Pc::CursorShape() const { return state_->cursor_shape; }
+void Pc::SetInterruptTrace(InterruptTrace trace) { state_->trace = std::move(trace); }
+void Pc::InjectDosFault(DosFault fault) { state_->faults.push_back(fault); }
 
 }  // namespace platform

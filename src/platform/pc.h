@@ -14,8 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos_values.h"
 #include "platform/host.h"
 #include "platform/registers.h"
+#include "platform/rom_font.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -40,18 +42,6 @@ struct File {
   // The name given was longer than 79 characters: opening fails with "path
   // not found" rather than opening the file its first 79 characters name.
   bool name_too_long = false;
-};
-
-// Which file a record file is, how long it is and when it was last written:
-// two equal stamps of an open file mean that nothing was written to it in
-// between.
-struct FileStamp {
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
-  std::int64_t size = 0;
-  std::int64_t modified_ns = 0;
-  std::int64_t changed_ns = 0;
-  bool operator==(const FileStamp&) const = default;
 };
 
 struct TextFile;
@@ -96,26 +86,8 @@ struct RunOptions {
   std::optional<std::array<int, 3>> standard_handles;
 };
 
-// Thrown by Halt; unwinds to Pc::Run, which returns the exit code.
-struct HaltSignal {
-  int exit_code;
-};
-
 // Observes every interrupt call (tests check the BIOS calls made).
 using InterruptTrace = std::function<void(std::uint8_t number, const Registers& in)>;
-
-// Fault injection for tests: the next DOS call of the given function fails
-// with the given error, `times` times in a row.
-struct DosFault {
-  std::uint8_t function = 0;  // AH value, e.g. 0x3D open, 0x3F read
-  std::uint16_t error = 0;
-  int times = 1;
-};
-
-// The function number of CopyRecords' copy inside the kernel, for faults: a
-// fault with error 1 (invalid function) stands for a filesystem that refuses
-// it, and the records are copied through memory instead.
-inline constexpr std::uint8_t kInKernelCopy = 0xF0;
 
 struct PcState;
 
@@ -291,8 +263,5 @@ class Pc {
 // decimal digits or "$" and hexadecimal digits, and nothing after them, the
 // value within 32 bits. False when the text does not read so.
 bool Val(std::string_view text, std::int32_t& value);
-
-// The standard VGA 8x16 font of code page 437, as the video BIOS holds it.
-const std::array<std::uint8_t, kFontBytes>& RomFont8x16();
 
 }  // namespace platform

@@ -236,7 +236,7 @@ std::uint16_t PutInPlace(const std::string& copy, const std::string& target, int
 
 }  // namespace
 
-std::uint16_t ReplaceOriginal(PcState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
+std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
   if (std::uint16_t f = TakeFault(s, 0x56)) return f;
   OpenHandle* c = Lookup(s, copy);
   OpenHandle* o = Lookup(s, original);
@@ -253,7 +253,7 @@ std::uint16_t ReplaceOriginal(PcState& s, std::uint16_t copy, std::uint16_t orig
   return PutInPlace(c->host_path, target, o->fd, expected);
 }
 
-std::uint16_t Replace(PcState& s, std::string_view source, std::string_view target) {
+std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
   if (std::uint16_t f = TakeFault(s, 0x56)) return f;
   ResolvedName a = Resolve(s, source);
   if (a.error) return a.error;

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/state.h"
+#include "platform/dos.h"
 
 namespace platform {
 
