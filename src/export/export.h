@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "export/export_args.h"
-#include "platform/host.h"
+#include "platform/console/host.h"
 #include "platform/pc.h"
 
 namespace varnek {

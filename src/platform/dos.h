@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "platform/background.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
+#include "platform/console/registers.h"
 #include "platform/dos_values.h"
 #include "platform/names.h"
-#include "platform/registers.h"
 #include "platform/strided.h"
 
 struct stat;

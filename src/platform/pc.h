@@ -14,10 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/host.h"
+#include "platform/console/registers.h"
+#include "platform/console/rom_font.h"
 #include "platform/dos_values.h"
-#include "platform/host.h"
-#include "platform/registers.h"
-#include "platform/rom_font.h"
 #include "platform/types.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/dos.h"
 #include "platform/pc.h"
 

@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/console/screen_text.h"
 #include "platform/host_clock.h"
-#include "platform/screen_text.h"
 
 namespace platform {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/console/host.h"
 #include "platform/pc.h"
 
 namespace platform {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/console.h"
-#include "platform/rom_font.h"
+#include "platform/console/console.h"
+#include "platform/console/rom_font.h"
 
 namespace platform {
 

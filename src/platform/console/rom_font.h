@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/host.h"
+#include "platform/console/host.h"
 
 namespace platform {
 

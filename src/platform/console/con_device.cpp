@@ -1,9 +1,9 @@
-#include "platform/con_device.h"
+#include "platform/console/con_device.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace platform {
 namespace {

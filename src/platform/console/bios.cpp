@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/console.h"
-#include "platform/rom_font.h"
+#include "platform/console/console.h"
+#include "platform/console/rom_font.h"
 
 namespace platform {
 namespace {

@@ -1,5 +1,5 @@
 // Code page 437 as the PC's character generator draws it, in Unicode.
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 #include <algorithm>
 #include <array>

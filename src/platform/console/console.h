@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/con_device.h"
-#include "platform/host.h"
-#include "platform/registers.h"
+#include "platform/console/con_device.h"
+#include "platform/console/host.h"
+#include "platform/console/registers.h"
 
 namespace platform {
 

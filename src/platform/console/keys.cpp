@@ -2,13 +2,13 @@
 // the one table below; single bytes go through the table of US keyboard scan
 // codes. Modified forms (xterm's ESC [ 1 ; m X and ESC [ n ; m ~) are reduced
 // to their plain sequence plus a modifier and then looked up in the same table.
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 
 #include <array>
 #include <optional>
 #include <string_view>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace platform {
 namespace {

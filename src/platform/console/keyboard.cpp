@@ -1,4 +1,4 @@
-#include "platform/host.h"
+#include "platform/console/host.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/type_ahead.h"
+#include "platform/console/type_ahead.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "platform/screen_text.h"
+#include "platform/console/screen_text.h"
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace platform {
 namespace {

@@ -14,8 +14,8 @@
 #include <deque>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/keys.h"
+#include "platform/console/host.h"
+#include "platform/console/keys.h"
 
 namespace platform {
 
