@@ -17,7 +17,7 @@
 #include "platform/console/host.h"
 #include "platform/console/registers.h"
 #include "platform/console/rom_font.h"
-#include "platform/dos_values.h"
+#include "platform/dos/dos_values.h"
 #include "platform/types.h"
 
 namespace platform {

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/console/console.h"
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/pc.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos/dos.h"
 #include "platform/state.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/console/screen_text.h"
-#include "platform/host_clock.h"
+#include "platform/dos/host_clock.h"
 
 namespace platform {
 

@@ -13,7 +13,7 @@
 
 #include "platform/console/keys.h"
 #include "platform/console/screen_text.h"
-#include "platform/host_clock.h"
+#include "platform/dos/host_clock.h"
 #include "platform/window/sdl_keys.h"
 
 namespace platform {

@@ -11,12 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/background.h"
 #include "platform/console/console.h"
 #include "platform/console/registers.h"
-#include "platform/dos_values.h"
-#include "platform/names.h"
-#include "platform/strided.h"
+#include "platform/dos/background.h"
+#include "platform/dos/dos_values.h"
+#include "platform/dos/names.h"
+#include "platform/dos/strided.h"
 
 struct stat;
 

@@ -1,4 +1,4 @@
-#include "platform/background.h"
+#include "platform/dos/background.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

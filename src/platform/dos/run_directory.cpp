@@ -1,4 +1,4 @@
-#include "platform/run_directory.h"
+#include "platform/dos/run_directory.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

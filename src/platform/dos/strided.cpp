@@ -1,4 +1,4 @@
-#include "platform/strided.h"
+#include "platform/dos/strided.h"
 
 #include <fcntl.h>
 #include <sys/uio.h>
