@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "frame/form_set_config.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/program.h"
 

@@ -12,7 +12,7 @@
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
 #include "platform/dos/run_directory.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/terminal/terminal_host.h"
 #if VARNEK_HAVE_WINDOW
 #include "platform/window/window_host.h"

@@ -6,7 +6,7 @@
 
 #include "demo_board.h"
 #include "main_loop/main_loop.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace screenshots {
 namespace {

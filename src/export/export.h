@@ -9,7 +9,7 @@
 
 #include "export/export_args.h"
 #include "platform/console/host.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace varnek {
 

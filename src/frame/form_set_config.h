@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/types.h"
+#include "platform/runtime/types.h"
 #include "run/config.h"
 
 namespace varnek {

@@ -1,7 +1,7 @@
 // The program's entry point on a PC.
 #pragma once
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace varnek {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "fileshare/dos_layer.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "records/browser.h"
 #include "records/form_record.h"
 #include "run/config.h"

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/console/host.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace platform {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/dos/dos.h"
-#include "platform/state.h"
+#include "platform/runtime/state.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/error_place.h"
+#include "platform/runtime/error_place.h"
 
 namespace platform {
 

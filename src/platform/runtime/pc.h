@@ -18,7 +18,7 @@
 #include "platform/console/registers.h"
 #include "platform/console/rom_font.h"
 #include "platform/dos/dos_values.h"
-#include "platform/types.h"
+#include "platform/runtime/types.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // The PC of one run: start-up, the run-time's I/O result and error stop,
 // halt, heap, environment, and the interrupt call.
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
-#include "platform/error_place.h"
-#include "platform/state.h"
+#include "platform/runtime/error_place.h"
+#include "platform/runtime/state.h"
 
 namespace platform {
 namespace {

@@ -1,6 +1,6 @@
 // The console as the run-time has it: the Pc's console operations, and the
 // text-file driver of the console's output and its line input.
-#include "platform/state.h"
+#include "platform/runtime/state.h"
 
 namespace platform {
 namespace {
