@@ -1,6 +1,6 @@
 // The seam below the PC: where its screen is shown and its keys come from.
-// Two hosts exist: the real terminal (platform/terminal) and the scripted
-// console of the tests (platform/scripted).
+// The hosts (platform/terminal, platform/window, platform/batch and the
+// scripted console of the tests, platform/scripted) implement it.
 #pragma once
 
 #include <array>

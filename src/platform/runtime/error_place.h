@@ -9,7 +9,7 @@
 namespace platform {
 
 // A 16-bit checksum (CRC-16/CCITT-FALSE) of a source file's name without its
-// directories: "src/platform/pc.cpp" and "pc.cpp" have the same number.
+// directories: "src/platform/runtime/pc.cpp" and "pc.cpp" have the same number.
 std::uint16_t ModuleNumber(std::string_view file);
 
 }  // namespace platform
