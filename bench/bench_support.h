@@ -13,7 +13,7 @@
 #include <map>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace bench {
 

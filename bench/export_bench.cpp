@@ -21,7 +21,7 @@
 #include "bench_support.h"
 #include "demo_board.h"
 #include "export/export.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace {

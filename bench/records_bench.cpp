@@ -18,7 +18,7 @@
 
 #include "bench_support.h"
 #include "demo_board.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "records/browser.h"
 #include "records/delete_record.h"

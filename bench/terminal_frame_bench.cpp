@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminal_host.h"
 

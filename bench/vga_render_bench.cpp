@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/vga/vga.h"
 
 namespace {

@@ -21,10 +21,10 @@
 
 #include "bench_support.h"
 #include "demo_board.h"
-#include "frame/program.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "records/form_record.h"
+#include "run/program.h"
 #include "view/user_record.h"
 #include "view/write_changes.h"
 

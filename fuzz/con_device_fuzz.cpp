@@ -8,9 +8,9 @@
 #include <map>
 #include <string>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
+#include "platform/runtime/state.h"
 #include "platform/scripted/scripted_host.h"
-#include "platform/state.h"
 
 namespace {
 constexpr std::uint64_t kMaxStepsPerByte = platform::kColumns * platform::kRows + 16;

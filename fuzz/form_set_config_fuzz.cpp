@@ -13,9 +13,9 @@
 #include <unistd.h>
 
 #include "frame/form_set_config.h"
-#include "frame/program.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
+#include "run/program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "screen/screen_image.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "export/export.h"
-#include "frame/program.h"
+#include "main_loop/main_loop.h"
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
-#include "platform/pc.h"
-#include "platform/run_directory.h"
+#include "platform/dos/run_directory.h"
+#include "platform/runtime/pc.h"
 #include "platform/terminal/terminal_host.h"
 #if VARNEK_HAVE_WINDOW
 #include "platform/window/window_host.h"

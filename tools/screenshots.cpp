@@ -5,8 +5,8 @@
 #include <stdexcept>
 
 #include "demo_board.h"
-#include "frame/program.h"
-#include "platform/pc.h"
+#include "main_loop/main_loop.h"
+#include "platform/runtime/pc.h"
 
 namespace screenshots {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host.h"
+#include "platform/console/host.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/vga/vga.h"
 

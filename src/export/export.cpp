@@ -10,10 +10,10 @@
 #include "export/question_names.h"
 #include "export/standard_streams.h"
 #include "export/user_index.h"
-#include "frame/config.h"
 #include "frame/form_set_config.h"
-#include "frame/program.h"
 #include "records/form_record.h"
+#include "run/config.h"
+#include "run/program.h"
 #include "view/user_record.h"
 
 namespace varnek {

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "export/export_args.h"
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/console/host.h"
+#include "platform/runtime/pc.h"
 
 namespace varnek {
 

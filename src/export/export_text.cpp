@@ -1,6 +1,6 @@
 #include "export/export_text.h"
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace varnek {
 

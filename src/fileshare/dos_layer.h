@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/pc.h"
-#include "platform/types.h"
+#include "platform/runtime/pc.h"
+#include "platform/runtime/types.h"
 
 namespace fileshare {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "fileshare/dos_layer.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace fileshare {
 

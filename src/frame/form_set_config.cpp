@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "fileshare/shared_text.h"
-#include "frame/program.h"
 #include "frame/startup.h"
+#include "run/program.h"
 
 namespace varnek {
 

@@ -1,36 +1,14 @@
-// The Maravind configuration as this program reads it: the number of forms,
-// a few values nothing here uses, and each form's template file.
+// Reading the Maravind configuration (its record: run/config.h).
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 
-#include "platform/types.h"
+#include "platform/runtime/types.h"
+#include "run/config.h"
 
 namespace varnek {
 
 struct Program;
-
-struct FormEntry {
-  platform::String TemplatePath;  // opened by the form viewer
-  platform::String EntryText;
-  bool EntryFlag = false;
-};
-
-// At most three forms: a record holds three. A file that names more has its
-// first three read and FormCount kept at 3.
-struct FormSetConfig {
-  static constexpr std::uint8_t kMaxForms = 3;
-
-  std::uint8_t FormCount = 0;
-  std::array<FormEntry, kMaxForms> Forms;
-  bool Flag1 = false;
-  bool Flag2 = false;
-  bool Flag3 = false;
-  std::uint8_t NumberValue = 0;
-  platform::String TextValue;
-};
 
 // Reads the configuration at path into config. Ends the program (exit code 0)
 // with "Maravind number <i> not found!" when form i's template does not

@@ -3,7 +3,6 @@
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
 #include "records/form_record.h"
-#include "view/write_changes.h"
 
 namespace varnek {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "frame/program.h"
+#include "run/program.h"
 
 namespace varnek {
 

@@ -1,7 +1,7 @@
 #include "options/options.h"
 
 #include "options/source_files.h"
-#include "platform/error_place.h"
+#include "platform/runtime/error_place.h"
 
 namespace varnek {
 namespace {

@@ -8,7 +8,7 @@
 namespace varnek {
 
 // The program's source files, as paths from the top of the source tree
-// ("src/platform/pc.cpp"), sorted.
+// ("src/platform/runtime/pc.cpp"), sorted.
 const std::vector<std::string_view>& ProgramSourceFiles();
 
 // The version, such as "0.1.0".

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "records/form_record.h"
 
 namespace varnek {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace varnek {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 
 namespace varnek {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
-#include "platform/types.h"
+#include "platform/runtime/pc.h"
+#include "platform/runtime/types.h"
 
 namespace varnek {
 

@@ -1,7 +1,7 @@
 #include "view/form_viewer.h"
 
 #include "fileshare/shared_text.h"
-#include "frame/program.h"
+#include "run/program.h"
 #include "screen/fonts.h"
 
 namespace varnek {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "frame/form_set_config.h"
 #include "records/form_record.h"
+#include "run/config.h"
 
 namespace varnek {
 

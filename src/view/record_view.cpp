@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/program.h"
+#include "run/program.h"
 #include "screen/line_input.h"
 #include "view/form_viewer.h"
 #include "view/write_changes.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "records/form_record.h"
 #include "view/user_record.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "frame/program.h"
+#include "run/program.h"
 
 namespace varnek {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "frame/program.h"
 #include "records/rewrite.h"
+#include "run/program.h"
 
 namespace varnek {
 

@@ -10,7 +10,6 @@ namespace varnek {
 
 struct Program;
 
-inline constexpr const char* kChangeTempFile = "$$TEMP$$.VK";
 // Laid over the whole SysopComment of every user record written back.
 inline constexpr char kVarnekStamp[] = "Via Varnek by Dravon [QZR]    ";
 static_assert(sizeof(kVarnekStamp) - 1 == sizeof(UserRecord::SysopComment));

@@ -11,7 +11,7 @@
 
 #include "demo_board.h"
 #include "export/export.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/program_run.h"
 

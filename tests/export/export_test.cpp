@@ -15,7 +15,7 @@
 
 #include "export/user_index.h"
 #include "export_fixture.h"
-#include "frame/program.h"
+#include "run/program.h"
 #include "view/user_record.h"
 
 namespace {

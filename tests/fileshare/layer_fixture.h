@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fileshare/dos_layer.h"
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/program_run.h"
 

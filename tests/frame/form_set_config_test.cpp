@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/program.h"
 #include "frame/startup.h"
+#include "run/program.h"
 #include "support/program_run.h"
 
 namespace {

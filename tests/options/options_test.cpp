@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "options/source_files.h"
-#include "platform/error_place.h"
+#include "platform/runtime/error_place.h"
 
 namespace varnek {
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <vector>
 
-#include "platform/names.h"
+#include "platform/dos/names.h"
 #include "support/program_run.h"
 
 namespace {

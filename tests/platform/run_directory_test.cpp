@@ -1,6 +1,6 @@
 // Which directories a run can be given: `varnek DIR` says why before it
 // touches the terminal.
-#include "platform/run_directory.h"
+#include "platform/dos/run_directory.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "demo_board.h"
-#include "frame/program.h"
+#include "main_loop/main_loop.h"
 #include "records/form_record.h"
 #include "screen/fonts.h"
 #include "support/program_run.h"

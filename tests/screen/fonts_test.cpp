@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/custom_glyphs.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 
 namespace varnek {

@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "frame/program.h"
+#include "main_loop/main_loop.h"
 
 namespace fs = std::filesystem;
 

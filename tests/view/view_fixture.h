@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "demo_board.h"
-#include "frame/program.h"
 #include "records/form_record.h"
+#include "run/program.h"
 #include "support/program_run.h"
 #include "view/user_record.h"
 

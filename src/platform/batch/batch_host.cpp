@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <string>
 
-#include "platform/host_clock.h"
-#include "platform/screen_text.h"
+#include "platform/console/screen_text.h"
+#include "platform/dos/host_clock.h"
 
 namespace platform {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "platform/host.h"
-#include "platform/pc.h"
+#include "platform/console/host.h"
+#include "platform/runtime/pc.h"
 
 namespace platform {
 

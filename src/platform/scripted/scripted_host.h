@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/host.h"
-#include "platform/type_ahead.h"
+#include "platform/console/host.h"
+#include "platform/console/type_ahead.h"
 
 namespace platform {
 

@@ -31,10 +31,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
+#include "platform/console/type_ahead.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminal_type.h"
-#include "platform/type_ahead.h"
 
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/console/host.h"
 
 namespace platform {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/keys.h"
+#include "platform/console/keys.h"
 #include "platform/terminal/render.h"
 
 namespace platform::terminal {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/host_clock.h"
-#include "platform/screen_text.h"
+#include "platform/console/keys.h"
+#include "platform/console/screen_text.h"
+#include "platform/dos/host_clock.h"
 #include "platform/window/sdl_keys.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/host.h"
+#include "platform/console/host.h"
 #include "platform/vga/vga.h"
 
 namespace platform {

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace platform::terminal {
 namespace {

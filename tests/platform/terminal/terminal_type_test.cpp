@@ -15,7 +15,7 @@
 #include <set>
 #include <vector>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 #include "platform/terminal/render.h"
 
 namespace platform::terminal {

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/pc.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "screen/fonts.h"
 #include "support/custom_glyphs.h"

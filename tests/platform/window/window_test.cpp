@@ -13,9 +13,9 @@
 #include <gtest/gtest.h>
 
 #include "demo_board.h"
-#include "frame/program.h"
-#include "platform/keys.h"
-#include "platform/pc.h"
+#include "main_loop/main_loop.h"
+#include "platform/console/keys.h"
+#include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "platform/window/sdl_keys.h"
 #include "screen/fonts.h"

@@ -1,0 +1,46 @@
+// Terminal key sequences to the PC's keystrokes. Decoding is a pure function
+// of the bytes read and of the timeouts the caller reports: the decoder has no
+// clock of its own, so the same table serves the terminal and the tests.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/console/host.h"
+
+namespace platform {
+
+struct DecodedKey {
+  enum class Kind { Key, Break, Stop };  // Stop: Ctrl-Z, job control
+  Kind kind = Kind::Key;
+  KeyStroke key{};
+  friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
+};
+
+class KeyDecoder {
+ public:
+  // How long a caller waits for the rest of a sequence (a lone ESC is Esc).
+  static constexpr int kSequenceTimeoutMs = 25;
+
+  // Takes one byte from the terminal; appends the keys it completes.
+  void Feed(std::uint8_t byte, std::vector<DecodedKey>& out);
+  // True while bytes of an unfinished sequence are held.
+  bool Pending() const { return !held_.empty(); }
+  // No byte came within the timeout: what is held is taken as typed.
+  void Timeout(std::vector<DecodedKey>& out);
+
+ private:
+  std::string held_;
+};
+
+// Decodes a whole byte string, the timeout applied at its end.
+std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
+
+// Moves decoded keys into the 15-key buffer while it has room: a break is
+// requested, keys are pushed, and those that do not fit wait in `decoded`
+// (a paste is not lost; only a flood of more than 4096 is cut). True when a
+// Ctrl-Z was among the keys taken.
+bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard);
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+// DOS on the host: the handle table and the file functions, shared by the
+// interrupt call (21h) and the run-time's own file services.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/console/console.h"
+#include "platform/console/registers.h"
+#include "platform/dos/background.h"
+#include "platform/dos/dos_values.h"
+#include "platform/dos/names.h"
+#include "platform/dos/strided.h"
+
+struct stat;
+
+namespace platform {
+
+inline constexpr int kMaxHandles = 255;
+inline constexpr int kFirstFileHandle = 5;
+
+struct OpenHandle {
+  bool used = false;
+  int fd = -1;          // host descriptor; -1 for devices
+  Device device = Device::None;
+  std::string host_path;
+  bool writable = true;       // opened with write access
+  // A standard handle on one of the host's streams (a pipe, a terminal, a
+  // file): read and written in order, never at a position.
+  bool stream = false;
+  std::int64_t position = 0;  // the file pointer, kept here: reads and writes are positioned
+  // Reads that step through the file by a fixed stride (a record's first
+  // bytes, record after record) are read ahead, many at once.
+  std::int64_t last_read = -1;
+  std::int64_t stride = 0;
+  StridedWindow strided;
+  // Small reads one after the other (a record file scanned from the start)
+  // are served from one read ahead.
+  std::vector<char> read_ahead;
+  std::int64_t read_ahead_at = 0;
+  std::int64_t sequential_end = -1;
+  // Small writes one after the other are gathered and written together.
+  std::vector<char> write_behind;
+  std::int64_t write_behind_at = 0;
+  // Where writing to disk was last started: a long copy is written out while
+  // it is made, so that committing it at the end costs little.
+  std::int64_t writeback_from = 0;
+  std::int64_t flushed_from = 0;        // where a flush on the background thread was last asked for
+  Background* background = nullptr;     // the PC's
+};
+
+// What DOS keeps for one run.
+struct DosState {
+  explicit DosState(ConsoleState& c) : console(c) {}
+
+  ConsoleState& console;  // where the console device "CON" writes
+  std::uint8_t version_major = 5;
+  std::uint8_t version_minor = 0;
+  std::string cwd;
+  std::map<std::string, std::string> env;
+  std::array<OpenHandle, kMaxHandles> handles{};
+  std::vector<char> copy_buffer;  // copies through memory
+  std::vector<DosFault> faults;
+  int directory_claim = -1;  // host descriptor of the claimed directory
+  // Closes replaced files and flushes long copies off the program's thread;
+  // waited for when the PC goes.
+  Background background;
+  StridedReader strided_reader;
+};
+
+// Standard handles on the host's streams (streams.cpp); each returns 0 or a
+// DOS error code. A full disk takes fewer bytes than asked, without an error.
+std::uint16_t StreamRead(OpenHandle& h, void* buffer, std::uint16_t count, std::uint16_t& got);
+std::uint16_t StreamWrite(OpenHandle& h, const void* buffer, std::uint16_t count, std::uint16_t& written);
+
+}  // namespace platform
+
+namespace platform::dos {
+
+// Starts DOS for a run: the current directory (made absolute), the
+// environment (the process's own when none is given), the version, and the
+// standard handles: the console device, or the host's descriptors when given.
+void Start(DosState& s, const std::string& directory,
+           const std::optional<std::map<std::string, std::string>>& environment, std::uint8_t major,
+           std::uint8_t minor, const std::optional<std::array<int, 3>>& standard_handles);
+
+// Each returns 0 or a DOS error code.
+std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle);
+std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle);
+std::uint16_t Close(DosState& s, std::uint16_t handle);
+// Closes the handle of a file that its copy has replaced: the descriptor is
+// closed on the releaser's thread, where the last close frees the blocks.
+std::uint16_t CloseReplaced(DosState& s, std::uint16_t handle);
+std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got);
+std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
+                    std::uint16_t& written);
+// Positions and lengths are 64-bit here; the interrupt call refuses what its
+// 32-bit registers cannot carry, rather than cutting it down.
+std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                   std::int64_t& position);
+// Copies `bytes` from one open file's position to another's, inside the
+// kernel where the filesystem can (through memory where it cannot); both
+// positions move on by what was copied. `copied` is less than asked where
+// the source ends, or, with `short_write`, where the disk is full.
+std::uint16_t CopyRange(DosState& s, std::uint16_t from, std::uint16_t to, std::int64_t bytes, std::int64_t& copied,
+                        bool& short_write);
+std::uint16_t Commit(DosState& s, std::uint16_t handle);
+std::uint16_t Length(DosState& s, std::uint16_t handle, std::int64_t& length);
+// Locks (or unlocks) a range of an open file against other programs' locks:
+// 33, lock violation, when another program holds a lock that overlaps it.
+std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock);
+// Which file an open handle is, its size and when it was last written.
+std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp);
+std::uint16_t Delete(DosState& s, std::string_view name);
+std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to);
+// Puts the file `source` in the place of the file `target`, keeping the
+// target's identity (see replace.cpp).
+std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target);
+// Puts the open copy in the place of the open original it was made from: only
+// while the original is unchanged since `expected` (else 5, access denied)
+// and no other program holds it open (else 32, sharing violation).
+std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected);
+std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes);
+bool IsDevice(DosState& s, std::uint16_t handle);
+// Closes every file the run left open and ends its claim on its directory.
+void CloseAll(DosState& s);
+// One run per directory: a lock on the directory itself, which the system
+// drops when the process ends, so none is ever left behind.
+bool ClaimDirectory(DosState& s);
+
+// Shared by the platform's DOS modules.
+std::uint16_t TakeFault(DosState& s, std::uint8_t function);
+ResolvedName Resolve(DosState& s, std::string_view name);
+OpenHandle* Lookup(DosState& s, std::uint16_t handle);
+std::uint16_t FlushWrites(OpenHandle& h);  // what small writes gathered
+bool Writable(const std::string& path);    // false also for a file nobody may write
+FileStamp StampOf(const struct stat& st);
+
+// The interrupt 21h entry.
+void Interrupt(DosState& s, Registers& r, void* address);
+
+}  // namespace platform::dos

@@ -1,0 +1,34 @@
+// What the PC's interface shows of DOS: which file an open file is, and the
+// faults a test injects into DOS's functions.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Which file an open file is, how long it is and when it was last written:
+// two equal stamps of an open file mean that nothing was written to it in
+// between.
+struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// Fault injection for tests: the next DOS call of the given function fails
+// with the given error, `times` times in a row.
+struct DosFault {
+  std::uint8_t function = 0;  // AH value, e.g. 0x3D open, 0x3F read
+  std::uint16_t error = 0;
+  int times = 1;
+};
+
+// The function number of CopyRecords' copy inside the kernel, for faults: a
+// fault with error 1 (invalid function) stands for a filesystem that refuses
+// it, and the records are copied through memory instead.
+inline constexpr std::uint8_t kInKernelCopy = 0xF0;
+
+}  // namespace platform

@@ -1,0 +1,16 @@
+#include "platform/dos/host_clock.h"
+
+#include <time.h>
+
+namespace platform {
+
+std::uint32_t LocalMillisSinceMidnight() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local {};
+  ::localtime_r(&now.tv_sec, &local);
+  auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+  return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
+}
+
+}  // namespace platform

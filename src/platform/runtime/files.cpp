@@ -1,0 +1,284 @@
+// Record files: fixed-size records on a DOS handle, opened with the open mode.
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/dos.h"
+#include "platform/runtime/state.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kReadShort = 100;
+constexpr std::uint16_t kWriteShort = 101;
+constexpr std::uint16_t kNotBound = 102;
+constexpr std::uint16_t kNotOpen = 103;
+constexpr std::uint16_t kOutOfRange = 131;  // a record number or size the file calls cannot hold
+
+std::string NameOf(const File& f) { return std::string(f.name.data(), strnlen(f.name.data(), f.name.size())); }
+
+bool IsOpen(const File& f) { return f.mode == FileMode::InOut || f.mode == FileMode::Input || f.mode == FileMode::Output; }
+
+// True when the operation may go on: nothing pending, and the file open.
+bool Ready(PcState& s, File& f) {
+  if (s.io_result) return false;
+  if (IsOpen(f)) return true;
+  s.io_result = f.mode == FileMode::Unbound ? kNotBound : kNotOpen;
+  return false;
+}
+
+bool ReadyClosed(PcState& s, File& f) {
+  if (s.io_result) return false;
+  if (f.mode == FileMode::Closed && f.name_too_long) {
+    s.io_result = doserr::kPathNotFound;
+    return false;
+  }
+  if (f.mode == FileMode::Closed) return true;
+  s.io_result = f.mode == FileMode::Unbound ? kNotBound : kNotOpen;
+  return false;
+}
+
+void CloseIfOpen(PcState& s, File& f) {
+  if (!IsOpen(f)) return;
+  if (f.handle >= kFirstFileHandle) dos::Close(s, static_cast<std::uint16_t>(f.handle));
+  f.handle = -1;
+  f.mode = FileMode::Closed;
+}
+
+void SetName(File& f, std::string_view name) {
+  f.name_too_long = name.size() > f.name.size() - 1;
+  f.name.fill(0);
+  std::memcpy(f.name.data(), name.data(), std::min<std::size_t>(name.size(), f.name.size() - 1));
+}
+
+}  // namespace
+
+std::uint8_t Pc::GetFileMode() const { return state_->file_mode; }
+void Pc::SetFileMode(std::uint8_t mode) { state_->file_mode = mode; }
+
+void Pc::Assign(File& f, std::string_view name) {
+  f.handle = -1;
+  f.mode = FileMode::Closed;
+  f.record_size = 128;
+  SetName(f, name);
+}
+
+namespace {
+// Opens (or, with `create`, creates) the bound file; an open file is closed
+// first. An empty name is standard input (standard output when creating).
+void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create) {
+  if (s.io_result) return;
+  if (f.mode == FileMode::Unbound) {
+    s.io_result = kNotBound;
+    return;
+  }
+  CloseIfOpen(s, f);
+  std::string name = NameOf(f);
+  std::uint16_t handle = create ? 1 : 0;
+  std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
+                    : name.empty()    ? 0
+                    : create          ? dos::Create(s, name, handle)
+                                      : dos::Open(s, name, s.file_mode, handle);
+  if (e) {
+    s.io_result = e;
+    return;
+  }
+  f.handle = static_cast<std::int16_t>(handle);
+  f.mode = FileMode::InOut;
+  f.record_size = record_size;
+}
+}  // namespace
+
+void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
+  OpenRecordFile(*state_, f, record_size, false);
+  AfterIo(site);
+}
+
+void Pc::Rewrite(File& f, std::uint16_t record_size, Site site) {
+  OpenRecordFile(*state_, f, record_size, true);
+  AfterIo(site);
+}
+
+void Pc::Read(File& f, void* record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t got = 0;
+    std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, got);
+    if (e) s.io_result = e;
+    else if (got != f.record_size) s.io_result = kReadShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::Write(File& f, const void* record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t written = 0;
+    std::uint16_t e = dos::Write(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, written);
+    if (e) s.io_result = e;
+    else if (written != f.record_size) s.io_result = kWriteShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::CopyRecords(File& from, File& to, std::int32_t records, Site site) {
+  auto& s = *state_;
+  if (Ready(s, from) && Ready(s, to)) {
+    const std::int64_t bytes = static_cast<std::int64_t>(records) * from.record_size;
+    std::int64_t copied = 0;
+    bool short_write = false;
+    if (records < 0 || from.record_size != to.record_size) {
+      s.io_result = kOutOfRange;
+    } else if (std::uint16_t e = dos::CopyRange(s, static_cast<std::uint16_t>(from.handle),
+                                                static_cast<std::uint16_t>(to.handle), bytes, copied, short_write)) {
+      s.io_result = e;
+    } else if (copied != bytes) {
+      s.io_result = short_write ? kWriteShort : kReadShort;
+    }
+  }
+  AfterIo(site);
+}
+
+void Pc::Seek(File& f, std::int32_t record, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::int64_t pos = 0;
+    std::int64_t offset = static_cast<std::int64_t>(record) * f.record_size;
+    if (record < 0) s.io_result = kOutOfRange;
+    else if (std::uint16_t e = dos::Seek(s, static_cast<std::uint16_t>(f.handle), offset, 0, pos))
+      s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+std::int32_t Pc::FileSize(File& f, Site site) {
+  auto& s = *state_;
+  std::int32_t records = 0;
+  if (Ready(s, f)) {
+    std::int64_t length = 0;
+    if (std::uint16_t e = dos::Length(s, static_cast<std::uint16_t>(f.handle), length)) s.io_result = e;
+    else if (length / f.record_size > INT32_MAX) s.io_result = kOutOfRange;  // never cut down
+    else records = static_cast<std::int32_t>(length / f.record_size);
+  }
+  AfterIo(site);
+  return records;
+}
+
+bool Pc::Eof(File& f, Site site) {
+  auto& s = *state_;
+  bool end = true;
+  if (Ready(s, f)) {
+    std::int64_t length = 0, pos = 0;
+    auto h = static_cast<std::uint16_t>(f.handle);
+    if (std::uint16_t e = dos::Length(s, h, length)) s.io_result = e;
+    else if (std::uint16_t e2 = dos::Seek(s, h, 0, 1, pos)) s.io_result = e2;
+    else end = pos >= length;
+  }
+  AfterIo(site);
+  return end;
+}
+
+FileStamp Pc::Stamp(File& f, Site site) {
+  auto& s = *state_;
+  FileStamp stamp;
+  if (Ready(s, f)) {
+    if (std::uint16_t e = dos::Stamp(s, static_cast<std::uint16_t>(f.handle), stamp)) s.io_result = e;
+  }
+  AfterIo(site);
+  return stamp;
+}
+
+namespace {
+void LockRange(PcState& s, File& f, std::int32_t record, bool lock) {
+  if (!Ready(s, f)) return;
+  if (record < 0) {
+    s.io_result = kOutOfRange;
+    return;
+  }
+  const std::int64_t at = static_cast<std::int64_t>(record) * f.record_size;
+  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, f.record_size, lock)) s.io_result = e;
+}
+}  // namespace
+
+void Pc::LockRecord(File& f, std::int32_t record, Site site) {
+  LockRange(*state_, f, record, true);
+  AfterIo(site);
+}
+
+void Pc::UnlockRecord(File& f, std::int32_t record, Site site) {
+  LockRange(*state_, f, record, false);
+  AfterIo(site);
+}
+
+void Pc::Close(File& f, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t e = 0;
+    if (f.handle >= kFirstFileHandle) e = dos::Close(s, static_cast<std::uint16_t>(f.handle));
+    f.handle = -1;
+    f.mode = FileMode::Closed;
+    if (e) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+void Pc::Commit(File& f, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    // The flush may take a moment: the screen is shown as it is now (the
+    // last percentage of a copy), as at a wait.
+    s.host.Present(View());
+    if (std::uint16_t e = dos::Commit(s, static_cast<std::uint16_t>(f.handle))) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+void Pc::Erase(File& f, Site site) {
+  auto& s = *state_;
+  if (ReadyClosed(s, f)) {
+    if (std::uint16_t e = dos::Delete(s, NameOf(f))) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+namespace {
+// Moves a closed file to another name with one of DOS's two moves; on
+// success the file carries the new name.
+void MoveFile(PcState& s, File& f, std::string_view to,
+              std::uint16_t (*move)(DosState&, std::string_view, std::string_view)) {
+  if (!ReadyClosed(s, f)) return;
+  if (std::uint16_t e = move(s, NameOf(f), to)) s.io_result = e;
+  else SetName(f, to);
+}
+}  // namespace
+
+void Pc::Rename(File& f, std::string_view new_name, Site site) {
+  MoveFile(*state_, f, new_name, dos::Rename);
+  AfterIo(site);
+}
+
+void Pc::ReplaceFile(File& source, std::string_view target, Site site) {
+  MoveFile(*state_, source, target, dos::Replace);
+  AfterIo(site);
+}
+
+void Pc::ReplaceFile(File& copy, File& original, const FileStamp& expected, Site site) {
+  auto& s = *state_;
+  if (Ready(s, copy) && Ready(s, original)) {
+    std::uint16_t e = dos::ReplaceOriginal(s, static_cast<std::uint16_t>(copy.handle),
+                                           static_cast<std::uint16_t>(original.handle), expected);
+    if (!e) {
+      std::uint16_t closed_original = dos::CloseReplaced(s, static_cast<std::uint16_t>(original.handle));
+      std::uint16_t closed_copy = dos::Close(s, static_cast<std::uint16_t>(copy.handle));
+      original.handle = copy.handle = -1;
+      original.mode = copy.mode = FileMode::Closed;
+      copy.name = original.name;
+      copy.name_too_long = original.name_too_long;
+      e = closed_copy ? closed_copy : closed_original;
+    }
+    if (e) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+}  // namespace platform

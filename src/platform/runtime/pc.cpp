@@ -1,0 +1,159 @@
+// The PC of one run: start-up, the run-time's I/O result and error stop,
+// halt, heap, environment, and the interrupt call.
+#include "platform/runtime/pc.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "platform/runtime/error_place.h"
+#include "platform/runtime/state.h"
+
+namespace platform {
+namespace {
+
+constexpr std::uint16_t kDivisionByZero = 200;
+constexpr std::uint16_t kHeapOverflow = 203;
+
+}  // namespace
+
+Pc::Pc(Host& host, RunOptions options) : state_(std::make_unique<PcState>(*this, host, std::move(options))) {
+  auto& s = *state_;
+  dos::Start(s, s.options.directory, s.options.environment, s.options.dos_major, s.options.dos_minor,
+             s.options.standard_handles);
+  ConsoleStart(s);
+  AssignCrt(s, s.output);
+  AssignCrt(s, s.input);
+  s.output.mode = FileMode::Output;
+  s.output.open_func(s.output);
+  s.input.mode = FileMode::Input;
+  s.input.open_func(s.input);
+}
+
+Pc::~Pc() { dos::CloseAll(*state_); }
+
+int Pc::Run(const std::function<void(Pc&)>& program) {
+  int exit_code = 0;
+  try {
+    program(*this);
+  } catch (const HaltSignal& halt) {
+    exit_code = halt.exit_code;
+  } catch (...) {
+    dos::CloseAll(*state_);
+    state_->host.Finish(View());
+    throw;
+  }
+  dos::CloseAll(*state_);
+  state_->host.Finish(View());
+  return exit_code;
+}
+
+void Pc::SetIoChecking(bool on) { state_->io_checking = on; }
+bool Pc::IoChecking() const { return state_->io_checking; }
+
+std::uint16_t Pc::IOResult() {
+  std::uint16_t r = state_->io_result;
+  state_->io_result = 0;
+  return r;
+}
+
+std::uint16_t Pc::PendingIoResult() const { return state_->io_result; }
+
+void Pc::SetIoError(std::uint16_t code) {
+  if (!state_->io_result) state_->io_result = code;
+}
+
+void Pc::CheckIo(Site site) {
+  if (std::uint16_t code = state_->io_result) {
+    state_->io_result = 0;
+    RunError(code, site);
+  }
+}
+
+void Pc::AfterIo(Site site) {
+  if (state_->io_checking) CheckIo(site);
+}
+
+void Pc::RunError(std::uint16_t code, Site site) {
+  auto& s = *state_;
+  char report[64];
+  int n = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n", code & 0xFFu,
+                        ModuleNumber(site.file_name()), static_cast<unsigned>(site.line() & 0xFFFF));
+  std::uint16_t written = 0;
+  dos::Write(s, 1, report, static_cast<std::uint16_t>(n), written);  // DOS standard output
+  throw HaltSignal{code & 0xFF};
+}
+
+void Pc::Halt(int exit_code) { throw HaltSignal{exit_code}; }
+
+void* Pc::GetMem(std::size_t bytes, Site site) {
+  auto& s = *state_;
+  void* block = nullptr;
+  if (bytes <= s.options.heap_limit - s.heap_used) block = ::operator new(bytes, std::nothrow);
+  if (!block) RunError(kHeapOverflow, site);
+  s.heap_used += bytes;
+  return block;
+}
+
+void Pc::FreeMem(void* block, std::size_t bytes) {
+  if (!block) return;
+  ::operator delete(block);
+  state_->heap_used -= bytes;
+}
+
+std::int32_t Pc::Percent(std::int32_t i, std::int32_t n, Site site) {
+  if (n == 0) RunError(kDivisionByZero, site);
+  // i / n x 100 to the nearest whole number, a half going up, without the
+  // rounding errors of binary fractions.
+  std::int64_t num = 200 * static_cast<std::int64_t>(i) + n;
+  std::int64_t den = 2 * static_cast<std::int64_t>(n);
+  if (den < 0) {
+    num = -num;
+    den = -den;
+  }
+  std::int64_t q = num / den;
+  if (num % den != 0 && num < 0) --q;  // floor
+  return static_cast<std::int32_t>(q);
+}
+
+std::string Pc::GetEnv(std::string_view name) const {
+  auto it = state_->env.find(std::string(name));
+  return it == state_->env.end() ? std::string() : it->second;
+}
+
+std::uint16_t Pc::DosVersion() const {
+  return static_cast<std::uint16_t>(state_->options.dos_major | (state_->options.dos_minor << 8));
+}
+
+bool Pc::ClaimDirectory() { return dos::ClaimDirectory(*state_); }
+
+std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
+  return dos::FindFirst(*state_, path, attributes);
+}
+
+const std::string& Pc::CurrentDirectory() const { return state_->cwd; }
+
+void Pc::Intr(std::uint8_t number, Registers& regs, void* address) {
+  auto& s = *state_;
+  if (s.trace) s.trace(number, regs);
+  switch (number) {
+    case 0x21:
+      dos::Interrupt(s, regs, address);
+      break;
+    case 0x10:
+      VideoInterrupt(s, regs, address);
+      break;
+    case 0x1A:
+      ClockInterrupt(s, regs);
+      break;
+    default:
+      break;
+  }
+}
+
+const std::array<std::uint8_t, kFontBytes>& Pc::LoadedFont() const { return state_->font; }
+std::uint16_t Pc::CursorShape() const { return state_->cursor_shape; }
+void Pc::SetInterruptTrace(InterruptTrace trace) { state_->trace = std::move(trace); }
+void Pc::InjectDosFault(DosFault fault) { state_->faults.push_back(fault); }
+
+}  // namespace platform
