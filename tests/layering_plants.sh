@@ -16,7 +16,8 @@ bash "$check" "$work/clean" >/dev/null || fail "the tree as it is does not pass"
 # file (under src/) | the planted line | what the report must say
 cases='
 platform/console/console.cpp|#include "platform/runtime/pc.h"|platform/console may not include platform/runtime
-platform/dos/names.cpp|#include "platform/runtime/types.h"|platform/dos may not include platform/runtime
+platform/dos/dos.cpp|#include "platform/runtime/types.h"|platform/dos may not include platform/runtime
+platform/dos/dos.cpp|#include "platform/posix/host_errors.h"|platform/dos may not include platform/posix
 platform/terminal/render.cpp|#include "platform/window/sdl_keys.h"|platform/terminal may not include platform/window
 platform/vga/vga.cpp|#include "platform/scripted/scripted_host.h"|platform/vga may not include platform/scripted
 view/record_view.cpp|#  include "main_loop/main_loop.h"|view may not include main_loop
