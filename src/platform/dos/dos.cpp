@@ -80,12 +80,13 @@ std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
   return doserr::kTooManyOpenFiles;
 }
 
-OpenHandle FileHandle(HostFile file, const std::string& path, bool writable) {
+OpenHandle FileHandle(HostFile file, const std::string& path, std::uint8_t mode) {
   OpenHandle h;
   h.used = true;
   h.file = file;
   h.host_path = path;
-  h.writable = writable;
+  h.writable = (mode & 7) != 0;
+  h.open_mode = mode;
   return h;
 }
 
@@ -239,7 +240,7 @@ std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::u
   if (!r.exists) return doserr::kFileNotFound;
   HostFile file = kNoFile;
   if (std::uint16_t e = host::OpenFile(r.host_path, mode, file)) return e;
-  return Allocate(s, FileHandle(file, r.host_path, (mode & 7) != 0), handle);
+  return Allocate(s, FileHandle(file, r.host_path, mode), handle);
 }
 
 std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
@@ -249,8 +250,8 @@ std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) 
   if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
   HostFile file = kNoFile;
-  if (std::uint16_t e = host::CreateFile(r.host_path, r.exists, file)) return e;
-  return Allocate(s, FileHandle(file, r.host_path, true), handle);
+  if (std::uint16_t e = host::MakeFile(r.host_path, r.exists, file)) return e;
+  return Allocate(s, FileHandle(file, r.host_path, 2), handle);
 }
 
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
@@ -494,7 +495,7 @@ std::uint16_t Delete(DosState& s, std::string_view name) {
   if (r.error) return r.error;
   if (r.device != Device::None) return doserr::kAccessDenied;
   if (!r.exists) return doserr::kFileNotFound;
-  return host::DeleteFile(r.host_path);
+  return host::RemoveFile(r.host_path);
 }
 
 namespace {

@@ -30,6 +30,7 @@ struct OpenHandle {
   Device device = Device::None;
   std::string host_path;
   bool writable = true;       // opened with write access
+  std::uint8_t open_mode = 2;  // the access and sharing it was opened with (read and write for a create)
   // A standard handle on one of the host's streams (a pipe, a terminal, a
   // file): read and written in order, never at a position.
   bool stream = false;

@@ -50,8 +50,8 @@ std::uint16_t WriteStream(HostFile f, const void* buffer, std::uint16_t count, s
 std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& file);
 // Makes the file anew, empty, to read and write (an existing one is
 // replaced, never written through a link).
-std::uint16_t CreateFile(const std::string& path, bool exists, HostFile& file);
-std::uint16_t DeleteFile(const std::string& path);
+std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file);
+std::uint16_t RemoveFile(const std::string& path);
 // To a name that is free.
 std::uint16_t RenameFile(const std::string& from, const std::string& to);
 bool IsDirectory(const std::string& path);

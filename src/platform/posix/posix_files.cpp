@@ -57,7 +57,7 @@ std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& fil
   return 0;
 }
 
-std::uint16_t CreateFile(const std::string& path, bool exists, HostFile& file) {
+std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
   mode_t perms = 0666;
   if (exists) {
     struct stat st;
@@ -77,7 +77,7 @@ std::uint16_t CreateFile(const std::string& path, bool exists, HostFile& file) {
   return 0;
 }
 
-std::uint16_t DeleteFile(const std::string& path) {
+std::uint16_t RemoveFile(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
   if (!S_ISLNK(st.st_mode) && !Writable(path)) return doserr::kAccessDenied;
