@@ -62,6 +62,10 @@ std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& fil
   const std::wstring name = win32::SystemPath(path);
   const DWORD attributes = ::GetFileAttributesW(name.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return doserr::kAccessDenied;
+  // A read-only file refuses write access to everyone, as DOS's attribute
+  // does (the system itself may not, where its files lie on another's disk).
+  if ((mode & 7) != 0 && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    return doserr::kAccessDenied;
   HANDLE h = ::CreateFileW(name.c_str(), AccessOf(mode), share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastDosError();
   file = FileOf(h);

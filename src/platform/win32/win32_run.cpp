@@ -30,8 +30,11 @@ std::string RunDirectoryProblem(const std::string& path) {
 
 namespace host {
 
+// A directory that does not exist stays as it was given, as on POSIX.
 std::string AbsoluteDirectory(const std::string& directory) {
   const std::wstring given = win32::Wide(directory);
+  const DWORD attributes = ::GetFileAttributesW(win32::SystemPath(directory).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return directory;
   const DWORD n = ::GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
   if (n == 0) return directory;
   std::wstring full(n, L'\0');
