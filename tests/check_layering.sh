@@ -34,7 +34,7 @@ platform/dos         posix     platform/console
 platform/console     portable
 platform/scripted    portable  platform/console
 platform/vga         portable  platform/console
-platform/terminal    posix     platform/console
+platform/terminal    posix     platform/console platform/dos
 platform/batch       posix     platform/runtime platform/dos platform/console
 platform/window      posix     platform/vga platform/dos platform/console
 '
