@@ -36,7 +36,7 @@ platform/win32       windows   platform/dos platform/console
 platform/console     portable
 platform/scripted    portable  platform/console
 platform/vga         portable  platform/console
-platform/terminal    posix     platform/console
+platform/terminal    posix     platform/console platform/dos
 platform/wincon      windows   platform/vga platform/dos platform/console
 platform/batch       portable  platform/runtime platform/dos platform/console
 platform/window      posix     platform/vga platform/dos platform/console

@@ -33,6 +33,7 @@
 
 #include "platform/console/keys.h"
 #include "platform/console/type_ahead.h"
+#include "platform/dos/host_clock.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminal_type.h"
 
@@ -764,14 +765,7 @@ void TerminalHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
   t.Pump(0, keyboard);
 }
 
-std::uint32_t TerminalHost::MillisSinceMidnight() {
-  struct timespec now {};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  struct tm local {};
-  ::localtime_r(&now.tv_sec, &local);
-  auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
-  return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
-}
+std::uint32_t TerminalHost::MillisSinceMidnight() { return LocalMillisSinceMidnight(); }
 
 void TerminalHost::Spin(Keyboard& keyboard) {
   ++impl_->stops_held;  // a loop that polls the clock may be amid a file's rewrite
