@@ -97,9 +97,6 @@ void PaintCursor(int row, int column, const Controls& controls, Painted& painted
 void PaintColors(std::uint8_t attribute, ColorDepth depth, const Controls& controls, Painted& painted,
                  std::string& out);
 
-// UTF-8 for one character.
-void AppendUtf8(char32_t ch, std::string& out);
-
 // The screen as text: the rows up to the last one that is not blank, each
 // without its trailing blanks and ended by '\n'; empty for a blank screen.
 std::string ScreenText(const Frame& frame);

@@ -1,45 +1,29 @@
 #include "platform/wincon/console_keys.h"
 
+#include "platform/console/cp437.h"
+#include "platform/console/keys.h"
 #include "platform/vga/vga.h"
 
 namespace platform::wincon {
 namespace {
 
-// How xterm sends a key that has no character: ESC [ X (cursor keys),
-// ESC O X (F1-F4) or ESC [ n ~ (the rest); each with a modifier parameter
-// when Shift, Alt or Ctrl is held.
-enum class Form { kCsiLetter, kSs3Letter, kTilde };
-
+// The keys that have no character, and how xterm sends them.
 struct SpecialKey {
   WORD virtual_key;
-  Form form;
+  XtermForm form;
   int code;  // the final letter, or the number before '~'
 };
 
 constexpr SpecialKey kSpecialKeys[] = {
-    {VK_UP, Form::kCsiLetter, 'A'},    {VK_DOWN, Form::kCsiLetter, 'B'},  {VK_RIGHT, Form::kCsiLetter, 'C'},
-    {VK_LEFT, Form::kCsiLetter, 'D'},  {VK_HOME, Form::kCsiLetter, 'H'},  {VK_END, Form::kCsiLetter, 'F'},
-    {VK_INSERT, Form::kTilde, 2},      {VK_DELETE, Form::kTilde, 3},      {VK_PRIOR, Form::kTilde, 5},
-    {VK_NEXT, Form::kTilde, 6},        {VK_F1, Form::kSs3Letter, 'P'},    {VK_F2, Form::kSs3Letter, 'Q'},
-    {VK_F3, Form::kSs3Letter, 'R'},    {VK_F4, Form::kSs3Letter, 'S'},    {VK_F5, Form::kTilde, 15},
-    {VK_F6, Form::kTilde, 17},         {VK_F7, Form::kTilde, 18},         {VK_F8, Form::kTilde, 19},
-    {VK_F9, Form::kTilde, 20},         {VK_F10, Form::kTilde, 21},        {VK_F11, Form::kTilde, 23},
-    {VK_F12, Form::kTilde, 24},
+    {VK_UP, XtermForm::kCsiLetter, 'A'},    {VK_DOWN, XtermForm::kCsiLetter, 'B'},  {VK_RIGHT, XtermForm::kCsiLetter, 'C'},
+    {VK_LEFT, XtermForm::kCsiLetter, 'D'},  {VK_HOME, XtermForm::kCsiLetter, 'H'},  {VK_END, XtermForm::kCsiLetter, 'F'},
+    {VK_INSERT, XtermForm::kTilde, 2},      {VK_DELETE, XtermForm::kTilde, 3},      {VK_PRIOR, XtermForm::kTilde, 5},
+    {VK_NEXT, XtermForm::kTilde, 6},        {VK_F1, XtermForm::kSs3Letter, 'P'},    {VK_F2, XtermForm::kSs3Letter, 'Q'},
+    {VK_F3, XtermForm::kSs3Letter, 'R'},    {VK_F4, XtermForm::kSs3Letter, 'S'},    {VK_F5, XtermForm::kTilde, 15},
+    {VK_F6, XtermForm::kTilde, 17},         {VK_F7, XtermForm::kTilde, 18},         {VK_F8, XtermForm::kTilde, 19},
+    {VK_F9, XtermForm::kTilde, 20},         {VK_F10, XtermForm::kTilde, 21},        {VK_F11, XtermForm::kTilde, 23},
+    {VK_F12, XtermForm::kTilde, 24},
 };
-
-std::string SpecialBytes(const SpecialKey& k, int modifier) {
-  const std::string parameter = modifier > 1 ? ";" + std::to_string(modifier) : "";
-  switch (k.form) {
-    case Form::kCsiLetter:
-      return std::string("\x1b[") + (modifier > 1 ? "1" + parameter : "") + static_cast<char>(k.code);
-    case Form::kSs3Letter:
-      return modifier > 1 ? "\x1b[1" + parameter + static_cast<char>(k.code)
-                          : std::string("\x1bO") + static_cast<char>(k.code);
-    case Form::kTilde:
-      return "\x1b[" + std::to_string(k.code) + parameter + "~";
-  }
-  return {};
-}
 
 // The control byte of Ctrl with a key, as terminals send it.
 std::optional<char> ControlByte(WORD vk) {
@@ -52,19 +36,6 @@ std::optional<char> ControlByte(WORD vk) {
     case '6': return '\x1e';
     case VK_OEM_MINUS: return '\x1f';
     default: return std::nullopt;
-  }
-}
-
-void AppendUtf8(char32_t ch, std::string& out) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
   }
 }
 
@@ -95,7 +66,7 @@ std::optional<std::string> TerminalBytes(const KEY_EVENT_RECORD& key) {
   const int modifier = 1 + (shift ? 1 : 0) + (alt ? 2 : 0) + (ctrl && !alt_gr ? 4 : 0);
 
   for (const SpecialKey& k : kSpecialKeys)
-    if (k.virtual_key == vk) return SpecialBytes(k, modifier);
+    if (k.virtual_key == vk) return XtermKeyBytes(k.form, k.code, modifier);
   const std::string esc = alt ? "\x1b" : "";
   switch (vk) {
     case VK_RETURN: return esc + "\r";
