@@ -2,8 +2,9 @@
 # varnek.exe under wine, in a real terminal (tmux, 80x25) on the demo board
 # of 45 records: the same list as the Linux program shows, PgDn, Enter, F1,
 # a changed security level written to both files, Alt-D deleting the marked
-# record, and Esc ending with exit code 0. (Wine's console in tmux does not
-# decode Home and End: those keys are tested as console events instead.)
+# record, and Esc ending with exit code 0; at 80x24 the size notice. (Wine's
+# console in tmux does not decode Home and End: those keys are tested as
+# console events instead.)
 # Before it, varnek.exe export gives the same bytes as the Linux program's.
 #   bash varnek_exe.sh VARNEK_EXE LINUX_VARNEK MAKE_DEMO_BOARD WINE_PREFIX
 source "$(dirname "$0")/../e2e/lib.sh"
@@ -83,4 +84,23 @@ e2e_keys Escape
 e2e_wait_exit 30 || e2e_fail "varnek.exe did not end after Esc"
 [ "$E2E_STATUS" = "0" ] || e2e_fail "exit code $E2E_STATUS, not 0"
 ls "$board" | grep -qi "varnek-old\|varnek-stage" && e2e_fail "a replaced file was left beside the board's"
+
+# In a terminal of 24 rows the console cannot be made 80x25 (wine's console
+# takes the terminal's size): the size notice, no key acts behind it, and
+# Ctrl-C still ends the run, with nothing written.
+e2e_tmux kill-server >/dev/null 2>&1
+before="$(md5sum "$records" "$users")"
+e2e_tmux new-session -d -s small -x 80 -y 24 -e LANG=C.UTF-8 \
+  "cd $(printf '%q' "$board") && WINEPREFIX=$(printf '%q' "$WINEPREFIX") WINEDEBUG=-all wine $(printf '%q' "$exe"); echo \$? >$(printf '%q' "$E2E_TMP/small-status"); sleep 60" ||
+  e2e_fail "cannot start tmux at 80x24"
+small_screen() { e2e_tmux capture-pane -p -t small; }
+for ((i = 0; i < 600; i++)); do small_screen | grep -qF "needs a console window of at least 80 columns and 25 rows" && break; sleep 0.1; done
+small_screen | grep -qF "This one has" || e2e_fail "no size notice at 80x24: $(small_screen)"
+e2e_tmux send-keys -t small M-d Enter Escape
+sleep 1
+[ -s "$E2E_TMP/small-status" ] && e2e_fail "a key behind the size notice ended the run"
+e2e_tmux send-keys -t small C-c
+for ((i = 0; i < 300; i++)); do [ -s "$E2E_TMP/small-status" ] && break; sleep 0.1; done
+[ "$(cat "$E2E_TMP/small-status" 2>/dev/null)" = "255" ] || e2e_fail "Ctrl-C behind the notice did not end the run with 255"
+[ "$(md5sum "$records" "$users")" = "$before" ] || e2e_fail "the files changed behind the size notice"
 echo "PASS: varnek.exe under wine"

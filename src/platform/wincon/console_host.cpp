@@ -80,6 +80,7 @@ class ConsoleHost : public Host {
   void Draw();
   void ShowNotice();
   void Pump(DWORD wait_ms, Keyboard& keyboard);
+  void CheckSize();
   void Deliver(const std::vector<DecodedKey>& keys, Keyboard& keyboard);
 
   HANDLE input_ = INVALID_HANDLE_VALUE;
@@ -93,6 +94,8 @@ class ConsoleHost : public Host {
   int columns_ = kColumns;  // the console window, as it is
   int rows_ = kRows;
   bool too_small_ = false;
+  static constexpr std::uint64_t kSizeCheckMs = 250;
+  std::uint64_t last_size_check_ = 0;
 
   TypeAhead type_ahead_;
   std::uint64_t last_present_ = 0;
@@ -186,8 +189,13 @@ void ConsoleHost::Restore() {
 void ConsoleHost::UpdateSize() {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!::GetConsoleScreenBufferInfo(buffer_, &info)) return;
-  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
-  const int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  // The window may be set larger than the console can show (wine's console
+  // in a terminal takes any size): what it can show at most bounds it.
+  const COORD largest = ::GetLargestConsoleWindowSize(buffer_);
+  int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  int rows = info.srWindow.Bottom - info.srWindow.Top + 1;
+  if (largest.X > 0 && largest.X < columns) columns = largest.X;
+  if (largest.Y > 0 && largest.Y < rows) rows = largest.Y;
   const bool was_small = too_small_;
   columns_ = columns;
   rows_ = rows;
@@ -289,8 +297,8 @@ void ConsoleHost::Deliver(const std::vector<DecodedKey>& keys, Keyboard& keyboar
   }
 }
 
-// Waits up to wait_ms (INFINITE: without end) for console input or a
-// control event, and takes what came.
+// Waits up to wait_ms for console input or a control event, and takes what
+// came.
 void ConsoleHost::Pump(DWORD wait_ms, Keyboard& keyboard) {
   if (!active_) return;
   if (!too_small_) type_ahead_.Deliver(keyboard);
@@ -298,6 +306,7 @@ void ConsoleHost::Pump(DWORD wait_ms, Keyboard& keyboard) {
   HANDLE waits[2] = {input_, g_wake};
   const DWORD woke = ::WaitForMultipleObjects(g_wake ? 2 : 1, waits, FALSE, wait_ms);
   if (g_break.exchange(false)) keyboard.RequestBreak();
+  if (NowMs() - last_size_check_ >= kSizeCheckMs) CheckSize();
   if (woke != WAIT_OBJECT_0) return;
   DWORD pending = 0;
   if (!::GetNumberOfConsoleInputEvents(input_, &pending) || pending == 0) return;
@@ -310,13 +319,20 @@ void ConsoleHost::Pump(DWORD wait_ms, Keyboard& keyboard) {
   bool resized = false;
   for (DWORD i = 0; i < got; ++i)
     if (records[i].EventType == WINDOW_BUFFER_SIZE_EVENT) resized = true;
-  if (resized) {
-    const bool was_small = too_small_;
-    UpdateSize();
-    if (too_small_) ShowNotice();
-    else if (was_small && have_current_) Draw();
-  }
+  if (resized) CheckSize();
   Deliver(wincon::DecodeEvents(records.data(), got), keyboard);
+}
+
+// The notice when the window became too small, the screen again when it is
+// large enough. A window made smaller over a buffer that keeps its size sends
+// no event, so the size is also looked at while the program waits.
+void ConsoleHost::CheckSize() {
+  last_size_check_ = NowMs();
+  const bool was_small = too_small_;
+  const int columns = columns_, rows = rows_;
+  UpdateSize();
+  if (too_small_ && (!was_small || columns != columns_ || rows != rows_)) ShowNotice();
+  else if (!too_small_ && was_small && have_current_) Draw();
 }
 
 void ConsoleHost::WaitForInput(Keyboard& keyboard) {
@@ -327,7 +343,7 @@ void ConsoleHost::WaitForInput(Keyboard& keyboard) {
     }
     if (!too_small_) type_ahead_.Deliver(keyboard);  // pasted keys waiting are input enough
     if (!keyboard.Empty()) return;
-    Pump(INFINITE, keyboard);
+    Pump(static_cast<DWORD>(kSizeCheckMs), keyboard);
   }
 }
 
