@@ -1,5 +1,7 @@
 # The everyday commands: `make demo`, `make test`, `make install`, `make package`,
-# and `make window-demo` and `make screenshots`.
+# and `make window-demo` and `make screenshots`; for Windows, cross-built with
+# mingw-w64, `make windows`, `make test-windows` (under wine) and
+# `make package-windows`.
 #
 # The demo and the package have build directories of their own that build no
 # test, so that they need only the build tools and ncurses (SDL2 and libpng
@@ -14,7 +16,7 @@ DESTDIR ?=
 
 CONFIGURE = cmake -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=ON
 
-.PHONY: all deps build test demo demo-build window-demo screenshots bench install package clean test-xterm test-sanitize fuzz-smoke
+.PHONY: all deps build test demo demo-build window-demo screenshots bench install package clean test-xterm test-sanitize fuzz-smoke windows test-windows package-windows
 
 all: build
 
@@ -109,3 +111,35 @@ fuzz-smoke:
 	  -DBUILD_TESTING=OFF "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	@tools/fuzz-smoke $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZERS)
+
+# varnek.exe and the test program for 64-bit Windows, cross-built with
+# mingw-w64's posix-threads compiler (cmake/mingw-w64-x86_64.cmake),
+# statically: varnek.exe needs no DLL beyond Windows' own, which the build
+# checks.
+WINDOWS_BUILD ?= $(BUILD)/windows
+WINDOWS_PACKAGE_BUILD ?= $(BUILD)/windows-package
+WINDOWS_CONFIGURE = cmake -DCMAKE_TOOLCHAIN_FILE=$(CURDIR)/cmake/mingw-w64-x86_64.cmake \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARNEK_WERROR=ON
+windows:
+	@tools/ensure-deps.sh windows
+	@$(WINDOWS_CONFIGURE) -S . -B $(WINDOWS_BUILD) >/dev/null
+	@cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target varnek varnek_tests
+	@tools/windows-dlls $(WINDOWS_BUILD)/varnek.exe
+
+# The suite under wine, headless, in a wine prefix of its own under
+# $(BUILD)/wine; then varnek.exe in tmux on a demo board, beside the Linux
+# program's list (the demo's own build gives both the program and the board).
+test-windows: windows demo-build
+	@bash tests/windows/run_tests.sh $(WINDOWS_BUILD) $(abspath $(BUILD))/wine
+	@bash tests/windows/varnek_exe.sh $(WINDOWS_BUILD)/varnek.exe $(DEMO_BUILD)/varnek \
+	  $(DEMO_BUILD)/tools/make-demo-board $(abspath $(BUILD))/wine
+
+# A zip for Windows: varnek.exe, the README and the manual as text
+# ($(WINDOWS_PACKAGE_BUILD)/varnek-VERSION-win64.zip).
+package-windows:
+	@tools/ensure-deps.sh windows
+	@$(WINDOWS_CONFIGURE) -DBUILD_TESTING=OFF -S . -B $(WINDOWS_PACKAGE_BUILD) >/dev/null
+	@cmake --build $(WINDOWS_PACKAGE_BUILD) -j $(JOBS) --target varnek windows-docs
+	@tools/windows-dlls $(WINDOWS_PACKAGE_BUILD)/varnek.exe
+	@cd $(WINDOWS_PACKAGE_BUILD) && cpack -G ZIP >/dev/null
+	@ls $(WINDOWS_PACKAGE_BUILD)/*.zip

@@ -1,5 +1,5 @@
-// The process entry point: the command line, then a terminal (or a window),
-// a PC on it, and the program.
+// The process entry point: the command line, then the system's console (a
+// terminal, the Windows console) or a window, a PC on it, and the program.
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -11,9 +11,9 @@
 #include "main_loop/main_loop.h"
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
+#include "platform/console/host.h"
 #include "platform/dos/run_directory.h"
 #include "platform/runtime/pc.h"
-#include "platform/terminal/terminal_host.h"
 #if VARNEK_HAVE_WINDOW
 #include "platform/window/window_host.h"
 #endif
@@ -31,9 +31,9 @@ int Answer(const varnek::Reply& reply) {
   return reply.exit_code;
 }
 
-// The screen and keys of the run: the terminal, or a window of its own.
+// The screen and keys of the run: the system's console, or a window of its own.
 std::unique_ptr<platform::Host> OpenHost(bool window) {
-  if (!window) return platform::TerminalHost::Open();
+  if (!window) return platform::OpenConsoleHost();
 #if VARNEK_HAVE_WINDOW
   return platform::WindowHost::Open();
 #else

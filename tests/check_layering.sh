@@ -19,7 +19,7 @@ src="${1:-$(dirname "$0")/../src}"
 
 # room               host      may include
 table='
-main                 none      main_loop export options platform/runtime platform/dos platform/terminal platform/batch platform/window
+main                 none      main_loop export options platform/runtime platform/dos platform/console platform/batch platform/window
 main_loop            none      frame view run records screen platform/runtime
 export               none      frame view run records fileshare platform/runtime platform/console
 options              none      platform/runtime
@@ -30,17 +30,20 @@ records              none      screen platform/runtime
 screen               none      platform/runtime
 fileshare            none      platform/runtime
 platform/runtime     portable  platform/dos platform/console
-platform/dos         posix     platform/console
+platform/dos         portable  platform/console
+platform/posix       posix     platform/dos platform/console
+platform/win32       windows   platform/dos platform/console
 platform/console     portable
 platform/scripted    portable  platform/console
 platform/vga         portable  platform/console
 platform/terminal    posix     platform/console platform/dos
-platform/batch       posix     platform/runtime platform/dos platform/console
+platform/wincon      windows   platform/vga platform/dos platform/console
+platform/batch       portable  platform/runtime platform/dos platform/console
 platform/window      posix     platform/vga platform/dos platform/console
 '
-# The PC's inside, and the rooms that are the PC.
+# The PC's inside, and the rooms that are the PC (DOS's host rooms among them).
 internal='platform/runtime/state.h platform/dos/dos.h platform/console/console.h'
-pc_rooms='platform/runtime platform/dos platform/console'
+pc_rooms='platform/runtime platform/dos platform/posix platform/win32 platform/console'
 
 os_headers='unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|termios\.h|poll\.h|signal\.h|csignal|fnmatch\.h|langinfo\.h|pthread\.h|windows\.h|n?curses[^>]*|term\.h|time\.h|ctime|chrono|fstream|filesystem|SDL[^>]*|png\.h'
 host_headers="$os_headers|cstdio|stdio\.h"

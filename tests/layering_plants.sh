@@ -16,7 +16,10 @@ bash "$check" "$work/clean" >/dev/null || fail "the tree as it is does not pass"
 # file (under src/) | the planted line | what the report must say
 cases='
 platform/console/console.cpp|#include "platform/runtime/pc.h"|platform/console may not include platform/runtime
-platform/dos/names.cpp|#include "platform/runtime/types.h"|platform/dos may not include platform/runtime
+platform/dos/dos.cpp|#include "platform/runtime/types.h"|platform/dos may not include platform/runtime
+platform/dos/dos.cpp|#include "platform/posix/host_errors.h"|platform/dos may not include platform/posix
+platform/dos/dos.cpp|#include "platform/win32/win32_text.h"|platform/dos may not include platform/win32
+platform/wincon/console_host.cpp|#include "platform/terminal/render.h"|platform/wincon may not include platform/terminal
 platform/terminal/render.cpp|#include "platform/window/sdl_keys.h"|platform/terminal may not include platform/window
 platform/vga/vga.cpp|#include "platform/scripted/scripted_host.h"|platform/vga may not include platform/scripted
 view/record_view.cpp|#  include "main_loop/main_loop.h"|view may not include main_loop
@@ -30,7 +33,7 @@ view/record_view.cpp|#include "platform/nowhere.h"|not a header of src/
 screen/fonts.cpp|#include <cstdio>|a host header above the platform
 platform/runtime/pc.cpp|#include <unistd.h>|an operating-system header in a portable room
 platform/console/bios.cpp|#include <chrono>|an operating-system header in a portable room
-platform/wincon/console_host.cpp|#include "platform/console/host.h"|in no room of the table
+platform/nowhere/console_host.cpp|#include "platform/console/host.h"|in no room of the table
 '
 count=0
 while IFS='|' read -r file plant says; do
@@ -58,7 +61,7 @@ done <<<"$cases"
 table_cases='
 platform/console     portable|platform/console     portable  platform/runtime|arrows between platform/runtime platform/dos platform/console run in a circle
 records              none      screen platform/runtime|records              none      screen platform/runtime view|arrows between view run records run in a circle
-platform/vga         portable  platform/console|platform/vga         portable  platform/console platform/wincon|platform/wincon, which is no room of the table
+platform/vga         portable  platform/console|platform/vga         portable  platform/console platform/nowhere|platform/nowhere, which is no room of the table
 '
 while IFS='|' read -r line plant says; do
   [ -n "$line" ] || continue

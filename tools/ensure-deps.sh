@@ -8,6 +8,8 @@
 #   tools/ensure-deps.sh xterm     that of demo, and an X server without a screen, xterm and xdotool
 #   tools/ensure-deps.sh window    that of demo, and SDL2 for varnek --window
 #   tools/ensure-deps.sh screenshots  that of demo, and libpng for the screenshots
+#   tools/ensure-deps.sh windows   the Windows build: mingw-w64's compiler, GoogleTest's
+#                                  sources, wine to run it, and what the package's text needs
 set -u
 kind="${1:-test}"
 need=()
@@ -66,13 +68,21 @@ case "$kind" in
     ls /usr/lib/llvm-16/lib/clang/16/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
       need+=(libclang-rt-16-dev)
     ;;
+  windows)
+    have_cmd x86_64-w64-mingw32-g++-posix || need+=(g++-mingw-w64-x86-64)
+    [ -e /usr/src/googletest/CMakeLists.txt ] || need+=(googletest)
+    have_cmd wine || need+=(wine)
+    [ -x /usr/lib/wine/wine64 ] || have_cmd wine64 || need+=(wine64)
+    have_cmd tmux || need+=(tmux)
+    have_cmd groff || need+=(groff-base)          # the manual as text
+    ;;
   xterm)
     have_cmd Xvfb || need+=(xvfb)
     have_cmd xterm || need+=(xterm)
     have_cmd xdotool || need+=(xdotool)
     ;;
   *)
-    echo "usage: tools/ensure-deps.sh demo|test|package|fuzz|xterm|window|screenshots" >&2
+    echo "usage: tools/ensure-deps.sh demo|test|package|fuzz|xterm|window|screenshots|windows" >&2
     exit 2
     ;;
 esac

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -279,10 +280,12 @@ TEST(Export, WrongArgumentsAndHelp) {
 std::map<std::string, std::string> Snapshot(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const std::string& name : dir.List()) {
-    struct stat st {};
-    ::stat((dir / name).c_str(), &st);
-    files[name] = std::to_string(st.st_size) + "@" + std::to_string(st.st_mtim.tv_sec) + "." +
-                  std::to_string(st.st_mtim.tv_nsec) + ":" + dir.Read(name);
+    const std::filesystem::path path = dir / name;
+    std::error_code ec;
+    const auto size = std::filesystem::is_regular_file(path) ? std::filesystem::file_size(path) : 0;
+    files[name] = std::to_string(size) + "@" +
+                  std::to_string(std::filesystem::last_write_time(path, ec).time_since_epoch().count()) + ":" +
+                  dir.Read(name);
   }
   return files;
 }

@@ -16,17 +16,13 @@
 #include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "records/form_record.h"
+#include "support/program_run.h"
 
 namespace varnek::testing {
 
 class TempDir {
  public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "varnek-records-XXXXXX").string();
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    path_ = mkdtemp(buf.data());
-  }
+  TempDir() : path_(testing_support::MakeTempDirectory("varnek-records")) {}
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);

@@ -14,6 +14,10 @@
 
 namespace testing_support {
 
+// A new directory of its own under the system's temporary directory,
+// named prefix-XXXXXX.
+std::string MakeTempDirectory(const std::string& prefix);
+
 // A fresh directory, removed with everything in it at the end of the test.
 class TempDir {
  public:

@@ -2,12 +2,12 @@
 // writes, and the round trip from the list and back.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "records/form_record.h"
+#include "support/file_identity.h"
 #include "view/record_view.h"
 #include "view/view_fixture.h"
 
@@ -85,13 +85,12 @@ Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> 
 
 struct FileState {
   std::string users, records;
-  ino_t users_inode = 0, records_inode = 0;
+  std::uint64_t users_inode = 0, records_inode = 0;
 };
 FileState StateOf(const TempDir& dir) {
   FileState s{dir.Read("USERS"), dir.Read("RECORDS.DAT")};
-  struct stat st;
-  if (::stat((dir / "USERS").c_str(), &st) == 0) s.users_inode = st.st_ino;
-  if (::stat((dir / "RECORDS.DAT").c_str(), &st) == 0) s.records_inode = st.st_ino;
+  s.users_inode = FileIdentity(dir / "USERS");
+  s.records_inode = FileIdentity(dir / "RECORDS.DAT");
   return s;
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -13,5 +14,8 @@ char32_t Cp437ToUnicode(std::uint8_t code);
 
 // The code page 437 character for a typed Unicode character, if it has one.
 std::optional<std::uint8_t> UnicodeToCp437(char32_t ch);
+
+// Appends the UTF-8 bytes of one character.
+void AppendUtf8(char32_t ch, std::string& out);
 
 }  // namespace platform

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace platform {
@@ -91,5 +92,11 @@ class Host {
   // readable where it can.
   virtual void Finish(const ScreenView& screen) { (void)screen; }
 };
+
+// The system's own console as a host: the terminal on POSIX
+// (platform/terminal), the Win32 console on Windows (platform/wincon); the
+// build links the one of its system. Throws std::runtime_error with a
+// message for the user when there is none to run on.
+std::unique_ptr<Host> OpenConsoleHost();
 
 }  // namespace platform

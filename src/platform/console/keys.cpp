@@ -341,4 +341,18 @@ bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard) {
   return stop;
 }
 
+std::string XtermKeyBytes(XtermForm form, int code, int modifier) {
+  const std::string parameter = modifier > 1 ? ";" + std::to_string(modifier) : "";
+  switch (form) {
+    case XtermForm::kCsiLetter:
+      return std::string("\x1b[") + (modifier > 1 ? "1" + parameter : "") + static_cast<char>(code);
+    case XtermForm::kSs3Letter:
+      return modifier > 1 ? "\x1b[1" + parameter + static_cast<char>(code)
+                          : std::string("\x1bO") + static_cast<char>(code);
+    case XtermForm::kTilde:
+      return "\x1b[" + std::to_string(code) + parameter + "~";
+  }
+  return {};
+}
+
 }  // namespace platform

@@ -34,6 +34,14 @@ class KeyDecoder {
   std::string held_;
 };
 
+// How xterm sends a key that has no character: ESC [ X (cursor keys),
+// ESC O X (F1-F4) or ESC [ n ~ (the rest), each with a modifier parameter
+// (1, plus 1 for Shift, 2 for Alt, 4 for Ctrl) when one is held. Hosts whose
+// keys come as key events (the window, the Win32 console) say them this way,
+// so that the one decoder above turns every key into the PC's codes.
+enum class XtermForm { kCsiLetter, kSs3Letter, kTilde };
+std::string XtermKeyBytes(XtermForm form, int code, int modifier);
+
 // Decodes a whole byte string, the timeout applied at its end.
 std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
 

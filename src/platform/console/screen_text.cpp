@@ -3,22 +3,6 @@
 #include "platform/console/cp437.h"
 
 namespace platform {
-namespace {
-
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
-}  // namespace
 
 std::string ScreenLines(const ScreenView& screen) {
   std::string text;
@@ -28,7 +12,7 @@ std::string ScreenLines(const ScreenView& screen) {
     std::size_t end = 0;
     for (int column = 0; column < kColumns; ++column) {
       std::uint8_t c = screen.cells[(row * kColumns + column) * 2];
-      AppendUtf8(line, Cp437ToUnicode(c));
+      AppendUtf8(Cp437ToUnicode(c), line);
       if (c != ' ' && c != 0 && c != 255) end = line.size();
     }
     line.resize(end);

@@ -1,19 +1,17 @@
 #include "platform/dos/background.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace platform {
 namespace {
 
-void Do(int fd, bool flush) {
-  if (flush) ::fdatasync(fd);  // the flush that counts is the program's own, which reports its errors
-  ::close(fd);
+void Do(HostFile file, bool flush) {
+  if (flush) host::SyncData(file);  // the flush that counts is the program's own, which reports its errors
+  host::CloseFile(file);
 }
 
-bool SameFile(int a, int b) {
-  struct stat sa, sb;
-  return ::fstat(a, &sa) == 0 && ::fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+bool SameFile(HostFile a, HostFile b) {
+  FileStamp sa, sb;
+  return host::StampFile(a, sa) == 0 && host::StampFile(b, sb) == 0 && sa.device == sb.device &&
+         sa.inode == sb.inode;
 }
 
 }  // namespace
@@ -25,7 +23,7 @@ Background::~Background() {
   }
   changed_.notify_all();
   if (thread_.joinable()) thread_.join();
-  for (const Task& t : waiting_) Do(t.fd, t.flush);  // the thread never started
+  for (const Task& t : waiting_) Do(t.file, t.flush);  // the thread never started
 }
 
 bool Background::Start() {
@@ -38,32 +36,32 @@ bool Background::Start() {
   }
 }
 
-void Background::CloseLater(int fd) {
+void Background::CloseLater(HostFile file) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (Start()) {
-      waiting_.push_back({fd, false});
-      fd = -1;
+      waiting_.push_back({file, false});
+      file = kNoFile;
     }
   }
   changed_.notify_all();
-  if (fd >= 0) Do(fd, false);  // no thread to be had: here and now
+  if (file != kNoFile) Do(file, false);  // no thread to be had: here and now
 }
 
-void Background::FlushLater(int fd) {
+void Background::FlushLater(HostFile file) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     for (const Task& t : waiting_) {
-      if (t.flush && SameFile(t.fd, fd)) {
-        ::close(fd);
+      if (t.flush && SameFile(t.file, file)) {
+        host::CloseFile(file);
         return;
       }
     }
     if (!Start()) {
-      ::close(fd);  // no thread: the program's own flush does it all
+      host::CloseFile(file);  // no thread: the program's own flush does it all
       return;
     }
-    waiting_.push_back({fd, true});
+    waiting_.push_back({file, true});
     ++flushes_;
   }
   changed_.notify_all();
@@ -88,7 +86,7 @@ void Background::Work() {
     waiting_.pop_front();
     working_ = true;
     lock.unlock();
-    Do(task.fd, task.flush);
+    Do(task.file, task.flush);
     lock.lock();
     working_ = false;
     if (task.flush) --flushes_;

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/dos/host_files.h"
+
 namespace platform {
 
 class Background {
@@ -22,12 +24,12 @@ class Background {
   Background(const Background&) = delete;
   Background& operator=(const Background&) = delete;
 
-  // Closes fd.
-  void CloseLater(int fd);
-  // Puts what was written to the file open as fd on the disk, then closes fd
-  // (a description of the file of its own, opened for this). A flush of the
+  // Closes the file.
+  void CloseLater(HostFile file);
+  // Puts what was written to the file on the disk, then closes it (a
+  // description of the file of its own, opened for this). A flush of the
   // same file still waiting makes this one needless.
-  void FlushLater(int fd);
+  void FlushLater(HostFile file);
   // Returns once no flush is waiting or under way.
   void WaitFlushes();
   // Returns once all work given so far is done.
@@ -35,7 +37,7 @@ class Background {
 
  private:
   struct Task {
-    int fd;
+    HostFile file;
     bool flush;
   };
   void Work();

@@ -1,50 +1,34 @@
+// DOS's file functions on the handle table: the devices, the standard
+// handles, the faults a test injects, and the reading ahead and gathering of
+// small reads and writes; the host's files themselves are reached through
+// its seam (host_files.h).
 #include "platform/dos/dos.h"
 
-#include <fcntl.h>
-#include <fnmatch.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <sys/uio.h>
-#include <unistd.h>
-#include <dirent.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
-extern char** environ;
+namespace platform {
+
+Device DeviceNamed(std::string_view component) {
+  std::string base(component.substr(0, component.find('.')));
+  for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (base == "CON") return Device::Con;
+  if (base == "NUL") return Device::Nul;
+  return Device::None;
+}
+
+}  // namespace platform
 
 namespace platform::dos {
-namespace {
-
-std::map<std::string, std::string> ProcessEnvironment() {
-  std::map<std::string, std::string> env;
-  for (char** e = environ; e && *e; ++e) {
-    std::string entry = *e;
-    std::size_t eq = entry.find('=');
-    if (eq != std::string::npos) env[entry.substr(0, eq)] = entry.substr(eq + 1);
-  }
-  return env;
-}
-
-std::string AbsoluteDirectory(const std::string& dir) {
-  char buf[PATH_MAX];
-  if (::realpath(dir.c_str(), buf)) return buf;
-  return dir;
-}
-
-}  // namespace
 
 void Start(DosState& s, const std::string& directory,
            const std::optional<std::map<std::string, std::string>>& environment, std::uint8_t major,
            std::uint8_t minor, const std::optional<std::array<int, 3>>& standard_handles) {
-  s.cwd = AbsoluteDirectory(directory);
-  s.env = environment ? *environment : ProcessEnvironment();
+  s.cwd = host::AbsoluteDirectory(directory);
+  s.env = environment ? *environment : host::ProcessEnvironment();
   s.version_major = major;
   s.version_minor = minor;
   for (int i = 0; i < kFirstFileHandle; ++i) {
@@ -54,7 +38,7 @@ void Start(DosState& s, const std::string& directory,
   if (standard_handles) {
     for (int i = 0; i < 3; ++i) {
       s.handles[i].device = Device::None;
-      s.handles[i].fd = (*standard_handles)[static_cast<std::size_t>(i)];
+      s.handles[i].file = host::StreamFile((*standard_handles)[static_cast<std::size_t>(i)]);
       s.handles[i].stream = true;
     }
   }
@@ -80,16 +64,6 @@ OpenHandle* Lookup(DosState& s, std::uint16_t handle) {
   return &s.handles[handle];
 }
 
-FileStamp StampOf(const struct stat& st) {
-  FileStamp stamp;
-  stamp.device = st.st_dev;
-  stamp.inode = st.st_ino;
-  stamp.size = st.st_size;
-  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-  stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-  return stamp;
-}
-
 namespace {
 
 std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
@@ -102,22 +76,26 @@ std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
       return 0;
     }
   }
-  if (h.fd >= 0) ::close(h.fd);
+  if (h.file != kNoFile) host::CloseFile(h.file);
   return doserr::kTooManyOpenFiles;
 }
 
-}  // namespace
-
-// A file that nobody may write is read-only, as with DOS's read-only
-// attribute: it refuses write access to every user, root included.
-bool Writable(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::access(path.c_str(), W_OK) == 0;
+OpenHandle FileHandle(HostFile file, const std::string& path, std::uint8_t mode) {
+  OpenHandle h;
+  h.used = true;
+  h.file = file;
+  h.host_path = path;
+  h.writable = (mode & 7) != 0;
+  h.open_mode = mode;
+  return h;
 }
 
-namespace {
+OpenHandle DeviceHandle(Device device) {
+  OpenHandle h;
+  h.used = true;
+  h.device = device;
+  return h;
+}
 
 // Small reads that stride through a file (a record's first bytes, record
 // after record): the third read at the same stride starts reading ahead.
@@ -140,12 +118,12 @@ std::uint16_t ReadStrided(DosState& s, OpenHandle& h, char* p, std::uint16_t cou
       w.stride = h.stride;
       w.count = count;
     }
-    struct stat st;
-    if (::fstat(h.fd, &st) != 0) return DosErrorFromErrno(errno);
-    s.strided_reader.ReadAhead(h.fd, h.position, st.st_size, w);
+    std::int64_t size = 0;
+    if (std::uint16_t e = host::FileSize(h.file, size)) return e;
+    s.strided_reader.ReadAhead(h.file, h.position, size, w);
   }
   const std::int32_t n = w.got[static_cast<std::size_t>((h.position - w.first) / w.stride)];
-  if (n < 0) return -n == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(-n);
+  if (n < 0) return static_cast<std::uint16_t>(-n);
   std::memcpy(p, w.bytes.data() + (h.position - w.first) / w.stride * w.count, static_cast<std::size_t>(n));
   got = static_cast<std::uint16_t>(n);
   h.position += n;
@@ -165,15 +143,13 @@ bool ReadSmallInSequence(OpenHandle& h, char* p, std::uint16_t count, std::uint1
   if (!inside) {
     if (h.position != h.sequential_end) return false;
     h.read_ahead.resize(kReadAhead);
-    ssize_t n;
-    do n = ::pread(h.fd, h.read_ahead.data(), kReadAhead, h.position);
-    while (n < 0 && errno == EINTR);
-    if (n < 0) {
+    std::size_t n = 0;
+    error = host::ReadAt(h.file, h.read_ahead.data(), kReadAhead, h.position, n);
+    if (error) {
       h.read_ahead.clear();
-      error = errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
       return true;
     }
-    h.read_ahead.resize(static_cast<std::size_t>(n));
+    h.read_ahead.resize(n);
     h.read_ahead_at = h.position;
   }
   std::int64_t available = h.read_ahead_at + static_cast<std::int64_t>(h.read_ahead.size()) - h.position;
@@ -195,15 +171,15 @@ void StartWriteback(OpenHandle& h) {
   constexpr std::int64_t kFlushStep = 64 << 20;
   if (!h.writable) return;  // a handle opened to read has nothing to write out
   if (h.position < h.writeback_from || h.position - h.writeback_from < kWritebackStep) return;
-  ::sync_file_range(h.fd, h.writeback_from, h.position - h.writeback_from, SYNC_FILE_RANGE_WRITE);
+  host::StartWriteOut(h.file, h.writeback_from, h.position - h.writeback_from);
   h.writeback_from = h.position;
   if (h.position < h.flushed_from || h.position - h.flushed_from < kFlushStep) return;
   h.flushed_from = h.position;
   // A description of the file of its own, not a duplicate: a write error
   // that its flush meets is then still reported to the program's commit.
   if (h.background == nullptr) return;
-  int own = ::open(("/proc/self/fd/" + std::to_string(h.fd)).c_str(), O_RDONLY | O_CLOEXEC);
-  if (own >= 0) h.background->FlushLater(own);
+  HostFile own = host::OwnDescription(h.file);
+  if (own != kNoFile) h.background->FlushLater(own);
 }
 
 }  // namespace
@@ -214,14 +190,13 @@ std::uint16_t FlushWrites(OpenHandle& h) {
   std::size_t done = 0;
   std::uint16_t error = 0;
   while (done < h.write_behind.size()) {
-    ssize_t n = ::pwrite(h.fd, h.write_behind.data() + done, h.write_behind.size() - done,
-                         h.write_behind_at + static_cast<std::int64_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error = errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
+    std::size_t n = 0;
+    bool full = false;
+    error = host::WriteAt(h.file, h.write_behind.data() + done, h.write_behind.size() - done,
+                          h.write_behind_at + static_cast<std::int64_t>(done), n, full);
+    if (!error && full) error = doserr::kDiskFull;
+    if (error) break;
+    done += n;
   }
   h.write_behind.clear();
   StartWriteback(h);
@@ -232,22 +207,11 @@ namespace {
 
 constexpr std::size_t kGather = 64 * 1024;
 
-// Gathered writes reach the disk later than the write that made them: a
-// disk that could not take them would fail a later operation. They are
-// gathered only while the disk has ample room; near full, each write goes
-// out at once and a short one is seen at that write. So do writes to
-// anything but a plain file, whose room cannot be known.
-bool RoomToGather(const OpenHandle& h) {
-  constexpr std::uint64_t kAmple = 4 * kGather;
-  struct stat st;
-  if (::fstat(h.fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  struct statvfs fs;
-  if (::fstatvfs(h.fd, &fs) != 0) return false;
-  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >= kAmple;
-}
-
 // Small writes one after the other each cost a system call; gathered into
-// 64 KiB they cost one. Returns false when the write is not such a one.
+// 64 KiB they cost one. Gathered writes reach the disk later than the write
+// that made them, so they are gathered only where the host says that a
+// short write cannot come of it (see RoomToGather). Returns false when the
+// write is not such a one.
 bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::uint16_t& error) {
   constexpr std::uint16_t kSmallWrite = 4096;
   bool follows = h.write_behind_at + static_cast<std::int64_t>(h.write_behind.size()) == h.position;
@@ -256,7 +220,7 @@ bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::ui
     if (error) return true;
   }
   if (count >= kSmallWrite) return false;
-  if (h.write_behind.empty() && !RoomToGather(h)) return false;
+  if (h.write_behind.empty() && !host::RoomToGather(h.file, kGather)) return false;
   if (h.write_behind.empty()) h.write_behind_at = h.position;
   h.write_behind.insert(h.write_behind.end(), p, p + count);
   h.position += count;
@@ -271,21 +235,12 @@ std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::u
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
   if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
-  if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
-  int flags;
-  switch (mode & 7) {
-    case 0: flags = O_RDONLY; break;
-    case 1: flags = O_WRONLY; break;
-    case 2: flags = O_RDWR; break;
-    default: return doserr::kInvalidAccessCode;
-  }
+  if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
+  if ((mode & 7) > 2) return doserr::kInvalidAccessCode;
   if (!r.exists) return doserr::kFileNotFound;
-  struct stat st;
-  if (::stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
-  if (flags != O_RDONLY && !Writable(r.host_path)) return doserr::kAccessDenied;
-  int fd = ::open(r.host_path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path, flags != O_RDONLY}, handle);
+  HostFile file = kNoFile;
+  if (std::uint16_t e = host::OpenFile(r.host_path, mode, file)) return e;
+  return Allocate(s, FileHandle(file, r.host_path, mode), handle);
 }
 
 std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
@@ -293,23 +248,10 @@ std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) 
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
   if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
-  if (r.device != Device::None) return Allocate(s, OpenHandle{true, -1, r.device, {}}, handle);
-  mode_t perms = 0666;
-  if (r.exists) {
-    struct stat st;
-    if (::lstat(r.host_path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
-      // A file that may not be written may not be replaced either.
-      if (!S_ISLNK(st.st_mode) && !Writable(r.host_path)) return doserr::kAccessDenied;
-      if (S_ISREG(st.st_mode)) perms = st.st_mode & 07777;
-    }
-    // Removed and made anew: never written through a link into another file.
-    if (::unlink(r.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
-  }
-  int fd = ::open(r.host_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  if (r.exists) ::fchmod(fd, perms);
-  return Allocate(s, OpenHandle{true, fd, Device::None, r.host_path}, handle);
+  if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
+  HostFile file = kNoFile;
+  if (std::uint16_t e = host::MakeFile(r.host_path, r.exists, file)) return e;
+  return Allocate(s, FileHandle(file, r.host_path, 2), handle);
 }
 
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
@@ -318,9 +260,11 @@ std::uint16_t Close(DosState& s, std::uint16_t handle) {
   if (!h) return doserr::kInvalidHandle;
   if (handle < kFirstFileHandle) return 0;  // the standard handles stay
   std::uint16_t flushed = FlushWrites(*h);
-  int fd = h->fd;
+  HostFile file = h->file;
   *h = OpenHandle{};
-  if (fd >= 0 && ::close(fd) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  if (file != kNoFile) {
+    if (std::uint16_t e = host::CloseFile(file)) return e;
+  }
   return flushed;
 }
 
@@ -329,9 +273,9 @@ std::uint16_t CloseReplaced(DosState& s, std::uint16_t handle) {
   if (!h) return doserr::kInvalidHandle;
   if (handle < kFirstFileHandle) return 0;
   std::uint16_t flushed = FlushWrites(*h);
-  int fd = h->fd;
+  HostFile file = h->file;
   *h = OpenHandle{};
-  if (fd >= 0) s.background.CloseLater(fd);
+  if (file != kNoFile) s.background.CloseLater(file);
   return flushed;
 }
 
@@ -340,7 +284,7 @@ std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_
   if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
-  if (h->stream) return StreamRead(*h, buffer, count, got);
+  if (h->stream) return host::ReadStream(h->file, buffer, count, got);
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->device != Device::None) return 0;  // devices have nothing to read
   auto* p = static_cast<char*>(buffer);
@@ -348,12 +292,11 @@ std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_
   if (ReadSmallInSequence(*h, p, count, got, error)) return error;
   if (StridedRead(*h, count)) return ReadStrided(s, *h, p, count, got);
   while (got < count) {
-    ssize_t n = ::pread(h->fd, p + got, count - got, h->position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    std::size_t n = 0;
+    if (std::uint16_t e = host::ReadAt(h->file, p + got, count - got, h->position, n)) return e;
     if (n == 0) break;
     got = static_cast<std::uint16_t>(got + n);
-    h->position += n;
+    h->position += static_cast<std::int64_t>(n);
   }
   h->sequential_end = h->position;
   return 0;
@@ -365,7 +308,7 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
   if (std::uint16_t f = TakeFault(s, 0x40)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
-  if (h->stream) return StreamWrite(*h, buffer, count, written);
+  if (h->stream) return host::WriteStream(h->file, buffer, count, written);
   if (h->device == Device::Con) {
     s.console.con.Write(s.console, static_cast<const std::uint8_t*>(buffer), count);
     written = count;
@@ -387,21 +330,15 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
   } else if (std::uint16_t e = FlushWrites(*h)) {
     return e;
   }
-  if (count == 0) {  // sets the file's end at the current position
-    if (::ftruncate(h->fd, h->position) != 0) return DosErrorFromErrno(errno);
-    return 0;
-  }
+  if (count == 0) return host::SetFileEnd(h->file, h->position);  // the file ends here
   auto* p = static_cast<const char*>(buffer);
   while (written < count) {
-    ssize_t n = ::pwrite(h->fd, p + written, count - written, h->position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      // A full disk stores fewer bytes than asked, without an error.
-      if (errno == ENOSPC || errno == EDQUOT) return 0;
-      return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
-    }
+    std::size_t n = 0;
+    bool full = false;
+    if (std::uint16_t e = host::WriteAt(h->file, p + written, count - written, h->position, n, full)) return e;
     written = static_cast<std::uint16_t>(written + n);
-    h->position += n;
+    h->position += static_cast<std::int64_t>(n);
+    if (full) return 0;  // a full disk stores fewer bytes than asked, without an error
   }
   StartWriteback(*h);
   return 0;
@@ -409,15 +346,7 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
 
 namespace {
 
-// Whether copy_file_range's error means that this pair of files cannot be
-// copied inside the kernel (another filesystem, a filesystem or a kind of
-// file without it), so that the copy has to go through memory instead.
-bool CopyRefused(int err) {
-  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF ||
-         err == ETXTBSY || err == EPERM;
-}
-
-// Copies through memory what the kernel would not copy itself, or would
+// Copies through memory what the system would not copy itself, or would
 // copy slower: where the two positions lie differently within their pages.
 std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t bytes, std::int64_t& copied,
                                 bool& short_write, std::vector<char>& chunk) {
@@ -425,22 +354,21 @@ std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t b
   chunk.resize(std::max(chunk.size(), static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk))));
   while (copied < bytes) {
     const auto want = static_cast<std::size_t>(std::min<std::int64_t>(bytes - copied, kChunk));
-    ssize_t n = ::pread(from.fd, chunk.data(), want, from.position);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+    std::size_t n = 0;
+    if (std::uint16_t e = host::ReadAt(from.file, chunk.data(), want, from.position, n)) return e;
     if (n == 0) return 0;  // the source ends here
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = ::pwrite(to.fd, chunk.data() + done, static_cast<std::size_t>(n - done), to.position);
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    for (std::size_t done = 0; done < n;) {
+      std::size_t w = 0;
+      bool full = false;
+      if (std::uint16_t e = host::WriteAt(to.file, chunk.data() + done, n - done, to.position, w, full)) return e;
+      done += w;
+      to.position += static_cast<std::int64_t>(w);
+      from.position += static_cast<std::int64_t>(w);
+      copied += static_cast<std::int64_t>(w);
+      if (full) {
         short_write = true;
         return 0;
       }
-      if (w < 0) return errno == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(errno);
-      done += w;
-      to.position += w;
-      from.position += w;
-      copied += w;
     }
   }
   return 0;
@@ -454,7 +382,7 @@ std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to
   short_write = false;
   OpenHandle* from = Lookup(s, from_handle);
   OpenHandle* to = Lookup(s, to_handle);
-  if (!from || !to || from->fd < 0 || to->fd < 0 || from == to) return doserr::kInvalidHandle;
+  if (!from || !to || from->file == kNoFile || to->file == kNoFile || from == to) return doserr::kInvalidHandle;
   if (!to->writable) return doserr::kAccessDenied;
   if (std::uint16_t e = FlushWrites(*from)) return e;
   if (std::uint16_t e = FlushWrites(*to)) return e;
@@ -473,22 +401,15 @@ std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to
       in_kernel = false;
       break;
     }
-    loff_t in_at = from->position, out_at = to->position;
-    ssize_t n = ::copy_file_range(from->fd, &in_at, to->fd, &out_at, static_cast<std::size_t>(bytes - copied), 0);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && CopyRefused(errno)) {
+    std::int64_t n = 0;
+    bool refused = false;
+    error = host::CopyInSystem(from->file, from->position, to->file, to->position, bytes - copied, n, refused,
+                               short_write);
+    if (refused) {
       in_kernel = false;
       break;
     }
-    if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
-      short_write = true;
-      break;
-    }
-    if (n < 0) {
-      error = DosErrorFromErrno(errno);
-      break;
-    }
-    if (n == 0) break;  // the source ends here
+    if (error || short_write || n == 0) break;  // n == 0: the source ends here
     from->position += n;
     to->position += n;
     copied += n;
@@ -515,9 +436,7 @@ std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::
   if (method == 1) {
     base = h->position;
   } else if (method == 2) {
-    struct stat st;
-    if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
-    base = st.st_size;
+    if (std::uint16_t e = host::FileSize(h->file, base)) return e;
   }
   std::int64_t pos = base + offset;
   if (pos < 0) return doserr::kInvalidFunction;
@@ -531,10 +450,11 @@ std::uint16_t Commit(DosState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
-  if (h->fd >= 0 && ::fsync(h->fd) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);
+  if (h->file != kNoFile) {
+    if (std::uint16_t e = host::SyncFile(h->file)) return e;
+  }
   // The background flushes have closed their descriptions of the file too: a
-  // copy about to replace a file is open nowhere else (a lease on it later
-  // must be granted).
+  // copy about to replace a file is open nowhere else.
   if (h->background != nullptr) h->background->WaitFlushes();
   return 0;
 }
@@ -544,11 +464,8 @@ std::uint16_t Length(DosState& s, std::uint16_t handle, std::int64_t& length) {
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   length = 0;
-  if (h->fd < 0) return 0;
-  struct stat st;
-  if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
-  length = st.st_size;
-  return 0;
+  if (h->file == kNoFile) return 0;
+  return host::FileSize(h->file, length);
 }
 
 std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp) {
@@ -556,30 +473,20 @@ std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp) {
   if (!h) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   stamp = FileStamp{};
-  if (h->fd < 0) return 0;
-  struct stat st;
-  if (::fstat(h->fd, &st) != 0) return DosErrorFromErrno(errno);
-  stamp = StampOf(st);
-  return 0;
+  if (h->file == kNoFile) return 0;
+  return host::StampFile(h->file, stamp);
 }
 
 std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock) {
   if (std::uint16_t f = TakeFault(s, 0x5C)) return f;
   OpenHandle* h = Lookup(s, handle);
   if (!h) return doserr::kInvalidHandle;
-  if (h->fd < 0) return 0;
+  if (h->file == kNoFile) return 0;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (offset < 0 || length <= 0) return doserr::kInvalidFunction;
   // Locks of the open file itself, not of the process: two handles on one
   // file exclude each other as two programs do.
-  struct flock range {};
-  range.l_type = static_cast<short>(lock ? (h->writable ? F_WRLCK : F_RDLCK) : F_UNLCK);
-  range.l_whence = SEEK_SET;
-  range.l_start = offset;
-  range.l_len = length;
-  if (::fcntl(h->fd, F_OFD_SETLK, &range) == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return doserr::kLockViolation;
-  return DosErrorFromErrno(errno);
+  return host::LockRange(h->file, offset, length, lock, h->writable);
 }
 
 std::uint16_t Delete(DosState& s, std::string_view name) {
@@ -588,11 +495,7 @@ std::uint16_t Delete(DosState& s, std::string_view name) {
   if (r.error) return r.error;
   if (r.device != Device::None) return doserr::kAccessDenied;
   if (!r.exists) return doserr::kFileNotFound;
-  struct stat st;
-  if (::lstat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
-  if (!S_ISLNK(st.st_mode) && !Writable(r.host_path)) return doserr::kAccessDenied;
-  if (::unlink(r.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
-  return 0;
+  return host::RemoveFile(r.host_path);
 }
 
 namespace {
@@ -615,8 +518,22 @@ std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
   ResolvedName a, b;
   if (std::uint16_t e = ResolveMove(s, from, to, a, b)) return e;
   if (b.exists) return doserr::kAccessDenied;  // DOS renames only onto a free name
-  if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) return DosErrorFromErrno(errno);
-  return 0;
+  return host::RenameFile(a.host_path, b.host_path);
+}
+
+std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
+  ResolvedName a, b;
+  if (std::uint16_t e = ResolveMove(s, source, target, a, b)) return e;
+  return host::ReplaceByName(a.host_path, b.host_path, b.exists);
+}
+
+std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
+  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
+  OpenHandle* c = Lookup(s, copy);
+  OpenHandle* o = Lookup(s, original);
+  if (!c || !o || c->file == kNoFile || o->file == kNoFile || c == o) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*c)) return e;
+  return host::ReplaceOpen(*c, *o, expected);
 }
 
 std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes) {
@@ -626,33 +543,19 @@ std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attr
   std::string dir_part = cut == std::string::npos ? "" : p.substr(0, cut + 1);
   std::string mask = cut == std::string::npos ? p : p.substr(cut + 1);
   if (mask.empty()) return doserr::kNoMoreFiles;
+  const bool directories = (attributes & 0x10) != 0;
   bool wild = mask.find_first_of("*?") != std::string::npos;
   if (!wild) {
     ResolvedName r = Resolve(s, p);
     if (r.error) return r.error;
     if (r.device != Device::None) return 0;
     if (!r.exists) return doserr::kNoMoreFiles;
-    struct stat st;
-    if (::stat(r.host_path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(attributes & 0x10))
-      return doserr::kNoMoreFiles;
+    if (!directories && host::IsDirectory(r.host_path)) return doserr::kNoMoreFiles;
     return 0;
   }
   ResolvedName d = Resolve(s, dir_part.empty() ? "." : dir_part + ".");
   if (d.error) return d.error;
-  DIR* dir = ::opendir(d.host_path.c_str());
-  if (!dir) return doserr::kPathNotFound;
-  std::uint16_t result = doserr::kNoMoreFiles;
-  while (dirent* e = ::readdir(dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    if (::fnmatch(mask.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
-    struct stat st;
-    std::string full = d.host_path + "/" + e->d_name;
-    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !(attributes & 0x10)) continue;
-    result = 0;
-    break;
-  }
-  ::closedir(dir);
-  return result;
+  return host::FindEntry(d.host_path, mask, directories);
 }
 
 bool IsDevice(DosState& s, std::uint16_t handle) {
@@ -663,99 +566,13 @@ bool IsDevice(DosState& s, std::uint16_t handle) {
 void CloseAll(DosState& s) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
     if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
-  if (s.directory_claim >= 0) ::close(s.directory_claim);
-  s.directory_claim = -1;
+  if (s.directory_claim != kNoFile) host::ReleaseDirectory(s.directory_claim);
+  s.directory_claim = kNoFile;
 }
 
 bool ClaimDirectory(DosState& s) {
-  if (s.directory_claim >= 0) return true;
-  int fd = ::open(s.cwd.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return true;  // a directory that cannot be read cannot be claimed either
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int err = errno;
-    ::close(fd);
-    return err != EWOULDBLOCK;
-  }
-  s.directory_claim = fd;
-  return true;
-}
-
-void Interrupt(DosState& s, Registers& r, void* address) {
-  std::uint16_t error = 0;
-  auto name = [&] { return std::string_view(address ? static_cast<const char*>(address) : ""); };
-  switch (r.ah()) {
-    case 0x30:
-      r.set_al(s.version_major);
-      r.set_ah(s.version_minor);
-      break;
-    case 0x3C: {
-      std::uint16_t h = 0;
-      error = Create(s, name(), h);
-      if (!error) r.ax = h;
-      break;
-    }
-    case 0x3D: {
-      std::uint16_t h = 0;
-      error = Open(s, name(), r.al(), h);
-      if (!error) r.ax = h;
-      break;
-    }
-    case 0x3E:
-      error = Close(s, r.bx);
-      break;
-    case 0x3F: {
-      std::uint16_t got = 0;
-      error = Read(s, r.bx, address, r.cx, got);
-      if (!error) r.ax = got;
-      break;
-    }
-    case 0x40: {
-      std::uint16_t written = 0;
-      error = Write(s, r.bx, address, r.cx, written);
-      if (!error) r.ax = written;
-      break;
-    }
-    case 0x41:
-      error = Delete(s, name());
-      break;
-    case 0x42: {
-      std::int64_t pos = 0;
-      auto offset = static_cast<std::int32_t>((static_cast<std::uint32_t>(r.cx) << 16) | r.dx);
-      OpenHandle* h = Lookup(s, r.bx);
-      const std::int64_t before = h ? h->position : 0;
-      error = Seek(s, r.bx, offset, r.al(), pos);
-      // A position past what DX:AX can carry is refused and the pointer left
-      // where it was: it is never reported cut down.
-      if (!error && pos > 0xFFFFFFFFLL) {
-        h->position = before;
-        error = doserr::kInvalidFunction;
-      }
-      if (!error) {
-        r.ax = static_cast<std::uint16_t>(pos & 0xFFFF);
-        r.dx = static_cast<std::uint16_t>(pos >> 16);
-      }
-      break;
-    }
-    case 0x5C: {
-      auto offset = (static_cast<std::int64_t>(r.cx) << 16) | r.dx;
-      auto length = (static_cast<std::int64_t>(r.si) << 16) | r.di;
-      if (r.al() > 1) error = doserr::kInvalidFunction;
-      else error = Lock(s, r.bx, offset, length, r.al() == 0);
-      break;
-    }
-    case 0x4E:
-      error = FindFirst(s, name(), static_cast<std::uint8_t>(r.cx));
-      if (!error) r.ax = 0;
-      break;
-    case 0x68:
-      error = Commit(s, r.bx);
-      break;
-    default:
-      error = doserr::kInvalidFunction;
-      break;
-  }
-  r.set_carry(error != 0);
-  if (error) r.ax = error;
+  if (s.directory_claim != kNoFile) return true;
+  return host::ClaimDirectory(s.cwd, s.directory_claim);
 }
 
 }  // namespace platform::dos

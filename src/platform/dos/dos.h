@@ -15,10 +15,9 @@
 #include "platform/console/registers.h"
 #include "platform/dos/background.h"
 #include "platform/dos/dos_values.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/names.h"
 #include "platform/dos/strided.h"
-
-struct stat;
 
 namespace platform {
 
@@ -27,10 +26,11 @@ inline constexpr int kFirstFileHandle = 5;
 
 struct OpenHandle {
   bool used = false;
-  int fd = -1;          // host descriptor; -1 for devices
+  HostFile file = kNoFile;  // the host's open file; none for devices
   Device device = Device::None;
   std::string host_path;
   bool writable = true;       // opened with write access
+  std::uint8_t open_mode = 2;  // the access and sharing it was opened with (read and write for a create)
   // A standard handle on one of the host's streams (a pipe, a terminal, a
   // file): read and written in order, never at a position.
   bool stream = false;
@@ -67,17 +67,12 @@ struct DosState {
   std::array<OpenHandle, kMaxHandles> handles{};
   std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;
-  int directory_claim = -1;  // host descriptor of the claimed directory
+  HostFile directory_claim = kNoFile;  // the host's claim on the run's directory
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
   Background background;
   StridedReader strided_reader;
 };
-
-// Standard handles on the host's streams (streams.cpp); each returns 0 or a
-// DOS error code. A full disk takes fewer bytes than asked, without an error.
-std::uint16_t StreamRead(OpenHandle& h, void* buffer, std::uint16_t count, std::uint16_t& got);
-std::uint16_t StreamWrite(OpenHandle& h, const void* buffer, std::uint16_t count, std::uint16_t& written);
 
 }  // namespace platform
 
@@ -105,7 +100,7 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
 std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
                    std::int64_t& position);
 // Copies `bytes` from one open file's position to another's, inside the
-// kernel where the filesystem can (through memory where it cannot); both
+// system where the filesystem can (through memory where it cannot); both
 // positions move on by what was copied. `copied` is less than asked where
 // the source ends, or, with `short_write`, where the disk is full.
 std::uint16_t CopyRange(DosState& s, std::uint16_t from, std::uint16_t to, std::int64_t bytes, std::int64_t& copied,
@@ -120,7 +115,7 @@ std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp);
 std::uint16_t Delete(DosState& s, std::string_view name);
 std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to);
 // Puts the file `source` in the place of the file `target`, keeping the
-// target's identity (see replace.cpp).
+// target's identity.
 std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target);
 // Puts the open copy in the place of the open original it was made from: only
 // while the original is unchanged since `expected` (else 5, access denied)
@@ -130,7 +125,7 @@ std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attr
 bool IsDevice(DosState& s, std::uint16_t handle);
 // Closes every file the run left open and ends its claim on its directory.
 void CloseAll(DosState& s);
-// One run per directory: a lock on the directory itself, which the system
+// One run per directory: a claim on the directory itself, which the system
 // drops when the process ends, so none is ever left behind.
 bool ClaimDirectory(DosState& s);
 
@@ -139,8 +134,6 @@ std::uint16_t TakeFault(DosState& s, std::uint8_t function);
 ResolvedName Resolve(DosState& s, std::string_view name);
 OpenHandle* Lookup(DosState& s, std::uint16_t handle);
 std::uint16_t FlushWrites(OpenHandle& h);  // what small writes gathered
-bool Writable(const std::string& path);    // false also for a file nobody may write
-FileStamp StampOf(const struct stat& st);
 
 // The interrupt 21h entry.
 void Interrupt(DosState& s, Registers& r, void* address);

@@ -1,5 +1,5 @@
 // DOS names on the host's disk: one resolver for every name the program
-// gives to DOS, and one table from host errors to DOS error codes.
+// gives to DOS (each host room has its own: platform/posix, platform/win32).
 #pragma once
 
 #include <cstdint>
@@ -39,16 +39,18 @@ struct ResolvedName {
   bool exists = false;      // the last component names an existing entry
 };
 
-// Resolves a DOS name: "\" and "/" separate components; each component that
-// has no exact match matches a directory entry case-insensitively; "X:" takes
-// the directory in VARNEK_DRIVE_X (else path not found); a name without a
-// drive and without a leading separator is relative to `cwd`; a leading
-// separator is the host's root. "CON" and "NUL" (with any extension, in any
-// directory) are devices.
+// Resolves a DOS name: "\" and "/" separate components; "X:" takes the
+// directory in VARNEK_DRIVE_X; a name without a drive and without a leading
+// separator is relative to `cwd`. "CON" and "NUL" (with any extension, in any
+// directory) are devices. On POSIX each component that has no exact match
+// matches a directory entry case-insensitively, a drive not given in
+// VARNEK_DRIVE_X is not found (3), and a leading separator is the host's
+// root; on Windows the names are the system's own (its drives, the root of
+// the run's drive).
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                             const std::map<std::string, std::string>& env);
 
-// The DOS error for a host errno.
-std::uint16_t DosErrorFromErrno(int err);
+// The device a name's last component names ("CON", "NUL", any extension).
+Device DeviceNamed(std::string_view component);
 
 }  // namespace platform

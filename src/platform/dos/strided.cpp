@@ -1,11 +1,6 @@
 #include "platform/dos/strided.h"
 
-#include <fcntl.h>
-#include <sys/uio.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 
 namespace platform {
 namespace {
@@ -13,12 +8,9 @@ namespace {
 constexpr std::int64_t kMostChunks = 1024;  // a window's most: the list's percentage moves between windows
 constexpr int kMostThreads = 4;
 
-// Whether the chunk's bytes are in memory: a read that would wait for the
-// disk is refused.
-bool InMemory(int fd, const StridedWindow& w, std::int64_t k) {
-  char probe;
-  struct iovec v {&probe, 1};
-  return ::preadv2(fd, &v, 1, w.first + k * w.stride, RWF_NOWAIT) >= 0;
+// Whether the chunk's bytes are in memory.
+bool InMemory(HostFile file, const StridedWindow& w, std::int64_t k) {
+  return host::InMemory(file, w.first + k * w.stride);
 }
 
 }  // namespace
@@ -45,15 +37,15 @@ void StridedReader::Start() {
   }
 }
 
-void StridedReader::ReadChunks(int fd, StridedWindow& w, std::int64_t from, std::int64_t to) {
+void StridedReader::ReadChunks(HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to) {
   for (std::int64_t k = from; k < to; ++k) {
     char* p = w.bytes.data() + k * w.count;
     std::int32_t got = 0;
     while (got < w.count) {
-      ssize_t n = ::pread(fd, p + got, static_cast<std::size_t>(w.count - got), w.first + k * w.stride + got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        got = -errno;
+      std::size_t n = 0;
+      if (std::uint16_t e = host::ReadAt(file, p + got, static_cast<std::size_t>(w.count - got),
+                                         w.first + k * w.stride + got, n)) {
+        got = -static_cast<std::int32_t>(e);
         break;
       }
       if (n == 0) break;
@@ -63,12 +55,11 @@ void StridedReader::ReadChunks(int fd, StridedWindow& w, std::int64_t from, std:
   }
 }
 
-void StridedReader::Advise(int fd, const StridedWindow& w, std::int64_t from, std::int64_t chunks) {
-  for (std::int64_t k = 0; k < chunks; ++k)
-    ::posix_fadvise(fd, from + k * w.stride, w.count, POSIX_FADV_WILLNEED);
+void StridedReader::Advise(HostFile file, const StridedWindow& w, std::int64_t from, std::int64_t chunks) {
+  for (std::int64_t k = 0; k < chunks; ++k) host::WillNeed(file, from + k * w.stride, w.count);
 }
 
-void StridedReader::ReadAhead(int fd, std::int64_t position, std::int64_t file_size, StridedWindow& w) {
+void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t file_size, StridedWindow& w) {
   w.first = position;
   const std::int64_t in_file = position < file_size ? (file_size - position + w.stride - 1) / w.stride : 1;
   w.chunks = std::max<std::int64_t>(1, std::min({w.next_batch, kMostChunks, in_file}));
@@ -78,12 +69,12 @@ void StridedReader::ReadAhead(int fd, std::int64_t position, std::int64_t file_s
 
   // Pages not in memory: the disk is asked for this window's and the next
   // one's at once, so that it serves them together while they are read.
-  if (!w.cold) w.cold = !InMemory(fd, w, 0) || !InMemory(fd, w, w.chunks - 1);
+  if (!w.cold) w.cold = !InMemory(file, w, 0) || !InMemory(file, w, w.chunks - 1);
   if (w.cold) {
     const std::int64_t end = std::min(position + (w.chunks + w.next_batch) * w.stride, file_size);
     std::int64_t from = std::max(w.advised_to, position);
     from = position + ((from - position + w.stride - 1) / w.stride) * w.stride;
-    if (from < end) Advise(fd, w, from, (end - from + w.stride - 1) / w.stride);
+    if (from < end) Advise(file, w, from, (end - from + w.stride - 1) / w.stride);
     w.advised_to = std::max(w.advised_to, end);
   }
 
@@ -92,18 +83,18 @@ void StridedReader::ReadAhead(int fd, std::int64_t position, std::int64_t file_s
   const std::int64_t per = (w.chunks + parts - 1) / parts;
   std::unique_lock<std::mutex> lock(mutex_);
   for (std::int64_t from = per; from < w.chunks; from += per)
-    jobs_.push_back(Job{fd, &w, from, std::min(w.chunks, from + per)});
+    jobs_.push_back(Job{file, &w, from, std::min(w.chunks, from + per)});
   const bool helped = !jobs_.empty();
   lock.unlock();
   if (helped) changed_.notify_all();
-  ReadChunks(fd, w, 0, std::min(per, w.chunks));
+  ReadChunks(file, w, 0, std::min(per, w.chunks));
   lock.lock();
   // The caller takes what no helper has taken yet, then waits for the rest.
   while (!jobs_.empty()) {
     Job job = jobs_.back();
     jobs_.pop_back();
     lock.unlock();
-    ReadChunks(job.fd, *job.window, job.from, job.to);
+    ReadChunks(job.file, *job.window, job.from, job.to);
     lock.lock();
   }
   changed_.wait(lock, [this] { return running_ == 0; });
@@ -118,7 +109,7 @@ void StridedReader::Work() {
     jobs_.pop_back();
     ++running_;
     lock.unlock();
-    ReadChunks(job.fd, *job.window, job.from, job.to);
+    ReadChunks(job.file, *job.window, job.from, job.to);
     lock.lock();
     --running_;
     changed_.notify_all();

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/dos/host_files.h"
+
 namespace platform {
 
 // The reads ahead of one handle: chunk k is `count` bytes at first + k x stride.
@@ -21,7 +23,7 @@ struct StridedWindow {
   std::uint16_t count = 0;
   std::int64_t chunks = 0;        // chunks read
   std::vector<char> bytes;         // chunks x count
-  std::vector<std::int32_t> got;   // bytes each chunk got, or -errno
+  std::vector<std::int32_t> got;   // bytes each chunk got, or minus the DOS error
   std::int64_t next_batch = 64;    // chunks the next reading ahead takes
   bool cold = false;               // the last chunks were not in memory
   std::int64_t advised_to = 0;     // the disk has been asked for chunks before this one
@@ -42,18 +44,18 @@ class StridedReader {
 
   // Reads the chunks of `w` from the chunk at `position` on, as many as the
   // window takes next (up to `file_size`), replacing what it held.
-  void ReadAhead(int fd, std::int64_t position, std::int64_t file_size, StridedWindow& w);
+  void ReadAhead(HostFile file, std::int64_t position, std::int64_t file_size, StridedWindow& w);
 
  private:
   struct Job {
-    int fd = -1;
+    HostFile file = kNoFile;
     StridedWindow* window = nullptr;
     std::int64_t from = 0, to = 0;  // chunks
   };
   void Work();
   void Start();
-  static void ReadChunks(int fd, StridedWindow& w, std::int64_t from, std::int64_t to);
-  static void Advise(int fd, const StridedWindow& w, std::int64_t from_chunk_offset, std::int64_t chunks);
+  static void ReadChunks(HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to);
+  static void Advise(HostFile file, const StridedWindow& w, std::int64_t from_chunk_offset, std::int64_t chunks);
 
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -109,30 +109,12 @@ void ScriptedHost::Spin(Keyboard& keyboard) {
 void ScriptedHost::Finish(const ScreenView& screen) { last_cells_.assign(screen.cells, screen.cells + kScreenBytes); }
 
 namespace {
-void AppendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string RowText(const std::uint8_t* cells, int row) {
   std::string out;
   for (int c = 0; c < kColumns; ++c) {
     std::uint8_t ch = cells[(row * kColumns + c) * 2];
     if (ch >= 32 && ch < 127) out += static_cast<char>(ch);
-    else AppendUtf8(out, Cp437ToUnicode(ch));
+    else AppendUtf8(Cp437ToUnicode(ch), out);
   }
   return out;
 }

@@ -8,9 +8,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/console/cells.h"
 #include "platform/console/host.h"
 
 namespace platform::terminal {
+
+// What every host that shows cells shares (console/cells.h).
+using platform::BuildFrame;
+using platform::Cell;
+using platform::ChangedRuns;
+using platform::Frame;
+using platform::GlyphFor;
+using platform::GlyphSet;
+using platform::Run;
+using platform::SizeNotice;
 
 // What the terminal can show, from its colour count.
 enum class ColorDepth {
@@ -43,41 +54,6 @@ CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth);
 
 // The number of colour pairs ColorsFor uses at this depth (pairs 0 to n-1).
 int PairCount(ColorDepth depth);
-
-// Which characters the terminal can draw: any Unicode character one column
-// wide, or only those of the Linux console's default font (code page 437 and
-// a few more, as its Unicode table lists them).
-enum class GlyphSet { kUnicode, kLinuxConsole };
-
-// The glyph a cell's character shows. While the loaded font draws a code
-// with a glyph of its own, codes 160-170 show look-alikes of the program's
-// custom shapes, chosen from what the glyph set holds; every other code shows
-// its code page 437 character.
-char32_t GlyphFor(std::uint8_t code, bool standard_glyph, GlyphSet set = GlyphSet::kUnicode);
-
-// One cell as the terminal shows it.
-struct Cell {
-  char32_t glyph = U' ';
-  std::uint8_t attribute = 0;
-  friend bool operator==(const Cell&, const Cell&) = default;
-};
-
-using Frame = std::array<Cell, kColumns * kRows>;
-
-// The cells of the screen as they are to be shown.
-void BuildFrame(const ScreenView& view, Frame& frame, GlyphSet set = GlyphSet::kUnicode);
-
-// A stretch of changed cells on one row.
-struct Run {
-  int row = 0;
-  int column = 0;
-  int length = 0;
-  friend bool operator==(const Run&, const Run&) = default;
-};
-
-// The cells of `next` that differ from `previous`, as runs from left to
-// right, top to bottom; every row whole when there is no previous frame.
-void ChangedRuns(const Frame* previous, const Frame& next, std::vector<Run>& runs);
 
 // The escape sequences of a terminal, as its terminal description gives
 // them. An empty string: the terminal has no such sequence.
@@ -121,15 +97,8 @@ void PaintCursor(int row, int column, const Controls& controls, Painted& painted
 void PaintColors(std::uint8_t attribute, ColorDepth depth, const Controls& controls, Painted& painted,
                  std::string& out);
 
-// UTF-8 for one character.
-void AppendUtf8(char32_t ch, std::string& out);
-
 // The screen as text: the rows up to the last one that is not blank, each
 // without its trailing blanks and ended by '\n'; empty for a blank screen.
 std::string ScreenText(const Frame& frame);
-
-// The notice shown while the terminal is smaller than the PC's screen,
-// wrapped into lines of at most `columns` characters.
-std::vector<std::string> SizeNotice(int columns, int rows);
 
 }  // namespace platform::terminal

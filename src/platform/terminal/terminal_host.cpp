@@ -697,6 +697,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open() {
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(impl)));
 }
 
+std::unique_ptr<Host> OpenConsoleHost() { return TerminalHost::Open(); }
+
 void TerminalHost::Present(const ScreenView& screen) {
   Impl& t = *impl_;
   t.last_present = Clock::now();

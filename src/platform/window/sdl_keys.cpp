@@ -1,67 +1,52 @@
 #include "platform/window/sdl_keys.h"
 
+#include "platform/console/keys.h"
+
 namespace platform::window {
 namespace {
 
-// How xterm sends a key that has no character: ESC [ X (cursor keys),
-// ESC O X (F1-F4) or ESC [ n ~ (the rest); each with a modifier parameter
-// when Shift, Alt or Ctrl is held.
-enum class Form { kCsiLetter, kSs3Letter, kTilde };
-
+// The keys that have no character, and how xterm sends them.
 struct SpecialKey {
   SDL_Scancode scancode;
-  Form form;
+  XtermForm form;
   int code;  // the final letter, or the number before '~'
   bool keypad = false;  // a keypad key: special only while Num Lock is off
 };
 
 constexpr SpecialKey kSpecialKeys[] = {
-    {SDL_SCANCODE_UP, Form::kCsiLetter, 'A'},
-    {SDL_SCANCODE_DOWN, Form::kCsiLetter, 'B'},
-    {SDL_SCANCODE_RIGHT, Form::kCsiLetter, 'C'},
-    {SDL_SCANCODE_LEFT, Form::kCsiLetter, 'D'},
-    {SDL_SCANCODE_HOME, Form::kCsiLetter, 'H'},
-    {SDL_SCANCODE_END, Form::kCsiLetter, 'F'},
-    {SDL_SCANCODE_INSERT, Form::kTilde, 2},
-    {SDL_SCANCODE_DELETE, Form::kTilde, 3},
-    {SDL_SCANCODE_PAGEUP, Form::kTilde, 5},
-    {SDL_SCANCODE_PAGEDOWN, Form::kTilde, 6},
-    {SDL_SCANCODE_F1, Form::kSs3Letter, 'P'},
-    {SDL_SCANCODE_F2, Form::kSs3Letter, 'Q'},
-    {SDL_SCANCODE_F3, Form::kSs3Letter, 'R'},
-    {SDL_SCANCODE_F4, Form::kSs3Letter, 'S'},
-    {SDL_SCANCODE_F5, Form::kTilde, 15},
-    {SDL_SCANCODE_F6, Form::kTilde, 17},
-    {SDL_SCANCODE_F7, Form::kTilde, 18},
-    {SDL_SCANCODE_F8, Form::kTilde, 19},
-    {SDL_SCANCODE_F9, Form::kTilde, 20},
-    {SDL_SCANCODE_F10, Form::kTilde, 21},
-    {SDL_SCANCODE_F11, Form::kTilde, 23},
-    {SDL_SCANCODE_F12, Form::kTilde, 24},
-    {SDL_SCANCODE_KP_8, Form::kCsiLetter, 'A', true},
-    {SDL_SCANCODE_KP_2, Form::kCsiLetter, 'B', true},
-    {SDL_SCANCODE_KP_6, Form::kCsiLetter, 'C', true},
-    {SDL_SCANCODE_KP_4, Form::kCsiLetter, 'D', true},
-    {SDL_SCANCODE_KP_7, Form::kCsiLetter, 'H', true},
-    {SDL_SCANCODE_KP_1, Form::kCsiLetter, 'F', true},
-    {SDL_SCANCODE_KP_0, Form::kTilde, 2, true},
-    {SDL_SCANCODE_KP_PERIOD, Form::kTilde, 3, true},
-    {SDL_SCANCODE_KP_9, Form::kTilde, 5, true},
-    {SDL_SCANCODE_KP_3, Form::kTilde, 6, true},
+    {SDL_SCANCODE_UP, XtermForm::kCsiLetter, 'A'},
+    {SDL_SCANCODE_DOWN, XtermForm::kCsiLetter, 'B'},
+    {SDL_SCANCODE_RIGHT, XtermForm::kCsiLetter, 'C'},
+    {SDL_SCANCODE_LEFT, XtermForm::kCsiLetter, 'D'},
+    {SDL_SCANCODE_HOME, XtermForm::kCsiLetter, 'H'},
+    {SDL_SCANCODE_END, XtermForm::kCsiLetter, 'F'},
+    {SDL_SCANCODE_INSERT, XtermForm::kTilde, 2},
+    {SDL_SCANCODE_DELETE, XtermForm::kTilde, 3},
+    {SDL_SCANCODE_PAGEUP, XtermForm::kTilde, 5},
+    {SDL_SCANCODE_PAGEDOWN, XtermForm::kTilde, 6},
+    {SDL_SCANCODE_F1, XtermForm::kSs3Letter, 'P'},
+    {SDL_SCANCODE_F2, XtermForm::kSs3Letter, 'Q'},
+    {SDL_SCANCODE_F3, XtermForm::kSs3Letter, 'R'},
+    {SDL_SCANCODE_F4, XtermForm::kSs3Letter, 'S'},
+    {SDL_SCANCODE_F5, XtermForm::kTilde, 15},
+    {SDL_SCANCODE_F6, XtermForm::kTilde, 17},
+    {SDL_SCANCODE_F7, XtermForm::kTilde, 18},
+    {SDL_SCANCODE_F8, XtermForm::kTilde, 19},
+    {SDL_SCANCODE_F9, XtermForm::kTilde, 20},
+    {SDL_SCANCODE_F10, XtermForm::kTilde, 21},
+    {SDL_SCANCODE_F11, XtermForm::kTilde, 23},
+    {SDL_SCANCODE_F12, XtermForm::kTilde, 24},
+    {SDL_SCANCODE_KP_8, XtermForm::kCsiLetter, 'A', true},
+    {SDL_SCANCODE_KP_2, XtermForm::kCsiLetter, 'B', true},
+    {SDL_SCANCODE_KP_6, XtermForm::kCsiLetter, 'C', true},
+    {SDL_SCANCODE_KP_4, XtermForm::kCsiLetter, 'D', true},
+    {SDL_SCANCODE_KP_7, XtermForm::kCsiLetter, 'H', true},
+    {SDL_SCANCODE_KP_1, XtermForm::kCsiLetter, 'F', true},
+    {SDL_SCANCODE_KP_0, XtermForm::kTilde, 2, true},
+    {SDL_SCANCODE_KP_PERIOD, XtermForm::kTilde, 3, true},
+    {SDL_SCANCODE_KP_9, XtermForm::kTilde, 5, true},
+    {SDL_SCANCODE_KP_3, XtermForm::kTilde, 6, true},
 };
-
-std::string SpecialBytes(const SpecialKey& k, int modifier) {
-  const std::string parameter = modifier > 1 ? ";" + std::to_string(modifier) : "";
-  switch (k.form) {
-    case Form::kCsiLetter:
-      return std::string("\x1b[") + (modifier > 1 ? "1" + parameter : "") + static_cast<char>(k.code);
-    case Form::kSs3Letter:
-      return modifier > 1 ? "\x1b[1" + parameter + static_cast<char>(k.code) : std::string("\x1bO") + static_cast<char>(k.code);
-    case Form::kTilde:
-      return "\x1b[" + std::to_string(k.code) + parameter + "~";
-  }
-  return {};
-}
 
 // The control byte of Ctrl with a key, as terminals send it.
 std::optional<char> ControlByte(SDL_Keycode key) {
@@ -88,7 +73,7 @@ std::optional<std::string> TerminalBytes(SDL_Scancode scancode, SDL_Keycode key,
   for (const SpecialKey& k : kSpecialKeys) {
     if (k.scancode != scancode) continue;
     if (k.keypad && (mod & KMOD_NUM)) break;  // Num Lock: the keypad types digits
-    return SpecialBytes(k, modifier);
+    return XtermKeyBytes(k.form, k.code, modifier);
   }
   const std::string esc = alt ? "\x1b" : "";
   switch (scancode) {

@@ -224,12 +224,13 @@ TEST(JobControlTest, CtrlZStopsTheJobAtItsNextWaitAndFgBringsTheScreenBack) {
   shell.Type("\x1a");
   EXPECT_EQ(shell.NextReport(), "work done");
   EXPECT_EQ(shell.NextReport(), "stopped, the shell's modes");
-  EXPECT_NE(shell.output().find("\x1b[?1049l", before_stop), std::string::npos) << "the normal screen is back";
+  // The report can come before the terminal's bytes are read: they are waited for.
+  EXPECT_TRUE(shell.WaitForOutput("\x1b[?1049l", before_stop)) << "the normal screen is back";
 
   std::size_t after_stop = shell.output().size();
   shell.Continue();
   ASSERT_TRUE(shell.WaitForOutput("JOB SCREEN", after_stop)) << shell.output().substr(after_stop);
-  EXPECT_NE(shell.output().find("\x1b[?1049h", after_stop), std::string::npos) << "the program's screen again";
+  EXPECT_TRUE(shell.WaitForOutput("\x1b[?1049h", after_stop)) << "the program's screen again";
   shell.Type("q");
   EXPECT_EQ(shell.NextReport(), "keys 113/16");
   EXPECT_EQ(shell.NextReport(), "exited 0");

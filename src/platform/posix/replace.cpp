@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
+#include "platform/posix/host_errors.h"
 
-namespace platform::dos {
+namespace platform::host {
 namespace {
 
 std::string DirectoryOf(const std::string& path) {
@@ -236,57 +238,46 @@ std::uint16_t PutInPlace(const std::string& copy, const std::string& target, int
 
 }  // namespace
 
-std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
-  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
-  OpenHandle* c = Lookup(s, copy);
-  OpenHandle* o = Lookup(s, original);
-  if (!c || !o || c->fd < 0 || o->fd < 0 || c == o) return doserr::kInvalidHandle;
-  if (std::uint16_t e = FlushWrites(*c)) return e;
+std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected) {
   std::string target;
-  if (std::uint16_t e = RealPathOf(o->host_path, target)) return e;
+  if (std::uint16_t e = RealPathOf(original.host_path, target)) return e;
+  const int held_fd = static_cast<int>(original.file);
   struct stat named, held;
-  if (::stat(target.c_str(), &named) != 0 || ::fstat(o->fd, &held) != 0) return DosErrorFromErrno(errno);
+  if (::stat(target.c_str(), &named) != 0 || ::fstat(held_fd, &held) != 0) return DosErrorFromErrno(errno);
   // Another file has taken the name since the copy began: it is not the
   // copy's to replace.
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return doserr::kAccessDenied;
   if (!Writable(target)) return doserr::kAccessDenied;
-  return PutInPlace(c->host_path, target, o->fd, expected);
+  return PutInPlace(copy.host_path, target, held_fd, expected);
 }
 
-std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
-  if (std::uint16_t f = TakeFault(s, 0x56)) return f;
-  ResolvedName a = Resolve(s, source);
-  if (a.error) return a.error;
-  if (!a.exists) return doserr::kFileNotFound;
-  ResolvedName b = Resolve(s, target);
-  if (b.error) return b.error;
-  if (a.device != Device::None || b.device != Device::None) return doserr::kAccessDenied;
-  if (!b.exists) {
+std::uint16_t ReplaceByName(const std::string& source, const std::string& target_path, bool target_exists) {
+  if (!target_exists) {
     std::string staged;
-    if (::rename(a.host_path.c_str(), b.host_path.c_str()) != 0) {
+    if (::rename(source.c_str(), target_path.c_str()) != 0) {
       if (errno != EXDEV) return DosErrorFromErrno(errno);
-      if (std::uint16_t e = StageBeside(a.host_path, b.host_path, staged)) return e;
-      if (::rename(staged.c_str(), b.host_path.c_str()) != 0) {
+      if (std::uint16_t e = StageBeside(source, target_path, staged)) return e;
+      if (::rename(staged.c_str(), target_path.c_str()) != 0) {
         const int err = errno;
         ::unlink(staged.c_str());
         return DosErrorFromErrno(err);
       }
-      ::unlink(a.host_path.c_str());
+      ::unlink(source.c_str());
     }
-    return SyncDirectory(DirectoryOf(b.host_path));
+    return SyncDirectory(DirectoryOf(target_path));
   }
   std::string real;
-  if (std::uint16_t e = RealPathOf(b.host_path, real)) return e;
+  if (std::uint16_t e = RealPathOf(target_path, real)) return e;
   struct stat st;
   if (::stat(real.c_str(), &st) != 0) return DosErrorFromErrno(errno);
   if (S_ISDIR(st.st_mode) || !Writable(real)) return doserr::kAccessDenied;
   int held = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
   if (held < 0) return DosErrorFromErrno(errno);
   struct stat now;
-  std::uint16_t error = ::fstat(held, &now) == 0 ? PutInPlace(a.host_path, real, held, StampOf(now))
+  std::uint16_t error = ::fstat(held, &now) == 0 ? PutInPlace(source, real, held, StampOf(now))
                                                  : DosErrorFromErrno(errno);
   ::close(held);
   return error;
 }
 
-}  // namespace platform::dos
+}  // namespace platform::host

@@ -1,3 +1,4 @@
+// DOS names on a POSIX disk, and the host's errors as DOS's.
 #include "platform/dos/names.h"
 
 #include <dirent.h>
@@ -9,14 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/host_errors.h"
+
 namespace platform {
 namespace {
-
-std::string Upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -58,13 +55,6 @@ std::string MatchEntry(const std::string& dir, const std::string& component) {
   return *std::min_element(matches.begin(), matches.end());
 }
 
-Device DeviceOf(const std::string& component) {
-  std::string base = Upper(component.substr(0, component.find('.')));
-  if (base == "CON") return Device::Con;
-  if (base == "NUL") return Device::Nul;
-  return Device::None;
-}
-
 }  // namespace
 
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
@@ -104,8 +94,8 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
   std::string last = parts.back();
   parts.pop_back();
 
-  if (DeviceOf(last) != Device::None) {
-    r.device = DeviceOf(last);
+  if (DeviceNamed(last) != Device::None) {
+    r.device = DeviceNamed(last);
     r.exists = true;
     return r;
   }

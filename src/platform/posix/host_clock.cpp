@@ -2,6 +2,8 @@
 
 #include <time.h>
 
+#include <cerrno>
+
 namespace platform {
 
 std::uint32_t LocalMillisSinceMidnight() {
@@ -11,6 +13,16 @@ std::uint32_t LocalMillisSinceMidnight() {
   ::localtime_r(&now.tv_sec, &local);
   auto seconds = static_cast<std::uint32_t>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
   return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void SleepMs(std::uint32_t ms) {
+  struct timespec left {static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace platform

@@ -4,14 +4,18 @@
 
 #include <cerrno>
 
-#include "platform/dos/dos.h"
+#include "platform/dos/host_files.h"
+#include "platform/dos/names.h"
+#include "platform/posix/host_errors.h"
 
-namespace platform {
+namespace platform::host {
 
-std::uint16_t StreamRead(OpenHandle& h, void* buffer, std::uint16_t count, std::uint16_t& got) {
+HostFile StreamFile(int descriptor) { return descriptor; }
+
+std::uint16_t ReadStream(HostFile f, void* buffer, std::uint16_t count, std::uint16_t& got) {
   got = 0;
   for (;;) {
-    ssize_t n = ::read(h.fd, buffer, count);
+    ssize_t n = ::read(static_cast<int>(f), buffer, count);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return DosErrorFromErrno(errno);
     got = static_cast<std::uint16_t>(n);
@@ -19,11 +23,11 @@ std::uint16_t StreamRead(OpenHandle& h, void* buffer, std::uint16_t count, std::
   }
 }
 
-std::uint16_t StreamWrite(OpenHandle& h, const void* buffer, std::uint16_t count, std::uint16_t& written) {
+std::uint16_t WriteStream(HostFile f, const void* buffer, std::uint16_t count, std::uint16_t& written) {
   written = 0;
   const auto* p = static_cast<const char*>(buffer);
   while (written < count) {
-    ssize_t n = ::write(h.fd, p + written, count - written);
+    ssize_t n = ::write(static_cast<int>(f), p + written, count - written);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       if (errno == ENOSPC || errno == EDQUOT) return 0;
@@ -35,4 +39,4 @@ std::uint16_t StreamWrite(OpenHandle& h, const void* buffer, std::uint16_t count
   return 0;
 }
 
-}  // namespace platform
+}  // namespace platform::host

@@ -1,0 +1,109 @@
+// DOS's seam to the host's files: what the handle table asks of the system
+// it runs on. One host room implements it for each kind of system
+// (platform/posix on POSIX files, platform/win32 on Windows files), and the
+// build links the one of its system. Every function returns 0 or a DOS error
+// code, in the meaning DOS gives it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/dos/dos_values.h"
+
+namespace platform {
+
+// An open file of the host: a POSIX descriptor or a Windows handle.
+using HostFile = std::intptr_t;
+inline constexpr HostFile kNoFile = -1;
+
+struct OpenHandle;
+
+}  // namespace platform
+
+namespace platform::host {
+
+// ---- The run ---------------------------------------------------------------
+// A directory as an absolute host path (as it is when it cannot be made one).
+std::string AbsoluteDirectory(const std::string& directory);
+// The process's environment, as the program sees it.
+std::map<std::string, std::string> ProcessEnvironment();
+// One run per directory: claims `directory` until ReleaseDirectory, or the
+// process's end, which releases it by itself. False while another run, in
+// any process, holds it; true also where no claim can be made at all.
+bool ClaimDirectory(const std::string& directory, HostFile& claim);
+void ReleaseDirectory(HostFile claim);
+
+// ---- Standard handles on the process's streams ------------------------------
+// The host file that a descriptor of the process (0, 1, 2, or one opened by
+// the caller) stands for.
+HostFile StreamFile(int descriptor);
+// In order, never at a position. A write that finds the disk full takes
+// fewer bytes than asked, without an error.
+std::uint16_t ReadStream(HostFile f, void* buffer, std::uint16_t count, std::uint16_t& got);
+std::uint16_t WriteStream(HostFile f, const void* buffer, std::uint16_t count, std::uint16_t& written);
+
+// ---- Files by name ----------------------------------------------------------
+// Opens an existing file with the access and sharing of DOS's open mode
+// (bits 0-2 access: 0 read, 1 write, 2 both; bits 4-6 sharing).
+std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& file);
+// Makes the file anew, empty, to read and write (an existing one is
+// replaced, never written through a link).
+std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file);
+std::uint16_t RemoveFile(const std::string& path);
+// To a name that is free.
+std::uint16_t RenameFile(const std::string& from, const std::string& to);
+bool IsDirectory(const std::string& path);
+// Whether an entry of `directory` matches the DOS mask (with * and ?), case
+// aside: 0, or 18 (no more files) or 3 (no such directory).
+std::uint16_t FindEntry(const std::string& directory, const std::string& mask, bool directories);
+// Puts the file at `source` in the place of `target` in one step, keeping
+// the target's identity; `target_exists` as the resolver found it.
+std::uint16_t ReplaceByName(const std::string& source, const std::string& target, bool target_exists);
+// Puts the open copy in the place of the open original it was made from:
+// only while the original is that file at its name, unchanged since
+// `expected` (else 5) and open in no other program (else 32). Both handles
+// stay as they were when it is refused.
+std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected);
+
+// ---- Open files --------------------------------------------------------------
+std::uint16_t CloseFile(HostFile f);
+// One read at a position: fewer bytes than asked at the file's end.
+std::uint16_t ReadAt(HostFile f, void* buffer, std::size_t count, std::int64_t at, std::size_t& got);
+// One write at a position; `full` when the disk took no more (`written` is
+// what it took before).
+std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::int64_t at, std::size_t& written,
+                      bool& full);
+std::uint16_t FileSize(HostFile f, std::int64_t& size);
+std::uint16_t SetFileEnd(HostFile f, std::int64_t size);
+// What was written is on the disk.
+std::uint16_t SyncFile(HostFile f);
+std::uint16_t StampFile(HostFile f, FileStamp& stamp);
+// Locks or unlocks a range against other open files' locks (33 while
+// another holds a lock on any of it): exclusive for a handle that writes.
+std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool lock, bool exclusive);
+// Whether small writes may be gathered: a plain file on a disk with ample
+// room, so that a write that comes short is seen at that write.
+bool RoomToGather(HostFile f, std::size_t gather);
+
+// ---- Copies and the disk's pace ---------------------------------------------
+// One copy between two open files inside the system, where it can make it:
+// `refused` when this pair cannot be copied so (the caller copies through
+// memory), `full` when the disk is full; `copied` 0 at the source's end.
+std::uint16_t CopyInSystem(HostFile from, std::int64_t from_at, HostFile to, std::int64_t to_at, std::int64_t bytes,
+                           std::int64_t& copied, bool& refused, bool& full);
+// Starts writing a range of a file to the disk, without waiting for it.
+void StartWriteOut(HostFile f, std::int64_t at, std::int64_t length);
+// A description of the open file of its own, for a flush on another thread
+// (kNoFile where none can be had).
+HostFile OwnDescription(HostFile f);
+// Puts the file's data on the disk, for a flush on another thread; its
+// errors are the program's own flush's to report.
+void SyncData(HostFile f);
+// Whether the bytes at `at` are in memory (a read there would not wait for
+// the disk), and asking the disk for a range before it is read.
+bool InMemory(HostFile f, std::int64_t at);
+void WillNeed(HostFile f, std::int64_t at, std::int64_t length);
+
+}  // namespace platform::host

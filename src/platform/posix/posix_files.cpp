@@ -1,0 +1,252 @@
+// DOS's host files on POSIX: descriptors, positioned reads and writes,
+// locks of the open file itself, copies inside the kernel, and the disk's
+// pace for long writes.
+#include <dirent.h>
+#include <fcntl.h>
+#include <fnmatch.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/dos/host_files.h"
+#include "platform/dos/names.h"
+#include "platform/posix/host_errors.h"
+
+namespace platform::host {
+namespace {
+
+int Fd(HostFile f) { return static_cast<int>(f); }
+
+// A read or write error: EBADF is a handle without that access.
+std::uint16_t IoError(int err) { return err == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(err); }
+
+}  // namespace
+
+bool Writable(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return false;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
+  return ::access(path.c_str(), W_OK) == 0;
+}
+
+FileStamp StampOf(const struct stat& st) {
+  FileStamp stamp;
+  stamp.device = st.st_dev;
+  stamp.inode = st.st_ino;
+  stamp.size = st.st_size;
+  stamp.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  stamp.changed_ns = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+  return stamp;
+}
+
+// The sharing bits of the mode ask nothing of a POSIX system: other programs
+// are met by the locks and by the replacement's checks instead.
+std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& file) {
+  int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  if (flags != O_RDONLY && !Writable(path)) return doserr::kAccessDenied;
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  file = fd;
+  return 0;
+}
+
+std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
+  mode_t perms = 0666;
+  if (exists) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+      // A file that may not be written may not be replaced either.
+      if (!S_ISLNK(st.st_mode) && !Writable(path)) return doserr::kAccessDenied;
+      if (S_ISREG(st.st_mode)) perms = st.st_mode & 07777;
+    }
+    // Removed and made anew: never written through a link into another file.
+    if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  if (exists) ::fchmod(fd, perms);
+  file = fd;
+  return 0;
+}
+
+std::uint16_t RemoveFile(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  if (!S_ISLNK(st.st_mode) && !Writable(path)) return doserr::kAccessDenied;
+  if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t RenameFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::uint16_t FindEntry(const std::string& directory, const std::string& mask, bool directories) {
+  DIR* dir = ::opendir(directory.c_str());
+  if (!dir) return doserr::kPathNotFound;
+  std::uint16_t result = doserr::kNoMoreFiles;
+  while (dirent* e = ::readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    if (::fnmatch(mask.c_str(), e->d_name, FNM_CASEFOLD) != 0) continue;
+    struct stat st;
+    std::string full = directory + "/" + e->d_name;
+    if (::stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && !directories) continue;
+    result = 0;
+    break;
+  }
+  ::closedir(dir);
+  return result;
+}
+
+std::uint16_t CloseFile(HostFile f) {
+  if (::close(Fd(f)) != 0 && errno != EINTR) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t ReadAt(HostFile f, void* buffer, std::size_t count, std::int64_t at, std::size_t& got) {
+  got = 0;
+  ssize_t n;
+  do n = ::pread(Fd(f), buffer, count, at);
+  while (n < 0 && errno == EINTR);
+  if (n < 0) return IoError(errno);
+  got = static_cast<std::size_t>(n);
+  return 0;
+}
+
+std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::int64_t at, std::size_t& written,
+                      bool& full) {
+  written = 0;
+  full = false;
+  ssize_t n;
+  do n = ::pwrite(Fd(f), buffer, count, at);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    full = true;
+    return 0;
+  }
+  if (n < 0) return IoError(errno);
+  written = static_cast<std::size_t>(n);
+  return 0;
+}
+
+std::uint16_t FileSize(HostFile f, std::int64_t& size) {
+  struct stat st;
+  if (::fstat(Fd(f), &st) != 0) return DosErrorFromErrno(errno);
+  size = st.st_size;
+  return 0;
+}
+
+std::uint16_t SetFileEnd(HostFile f, std::int64_t size) {
+  if (::ftruncate(Fd(f), size) != 0) return DosErrorFromErrno(errno);
+  return 0;
+}
+
+std::uint16_t SyncFile(HostFile f) {
+  if (::fsync(Fd(f)) != 0 && errno != EINVAL) return DosErrorFromErrno(errno);  // EINVAL: nothing to sync
+  return 0;
+}
+
+std::uint16_t StampFile(HostFile f, FileStamp& stamp) {
+  struct stat st;
+  if (::fstat(Fd(f), &st) != 0) return DosErrorFromErrno(errno);
+  stamp = StampOf(st);
+  return 0;
+}
+
+// Open-file-description locks, which PCBoard's own record locks meet.
+std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool lock, bool exclusive) {
+  struct flock range {};
+  range.l_type = static_cast<short>(lock ? (exclusive ? F_WRLCK : F_RDLCK) : F_UNLCK);
+  range.l_whence = SEEK_SET;
+  range.l_start = at;
+  range.l_len = length;
+  if (::fcntl(Fd(f), F_OFD_SETLK, &range) == 0) return 0;
+  if (errno == EAGAIN || errno == EACCES) return doserr::kLockViolation;
+  return DosErrorFromErrno(errno);
+}
+
+// Gathered writes reach the disk later than the write that made them: a
+// disk that could not take them would fail a later operation. They are
+// gathered only while the disk has ample room; near full, each write goes
+// out at once and a short one is seen at that write. So do writes to
+// anything but a plain file, whose room cannot be known.
+bool RoomToGather(HostFile f, std::size_t gather) {
+  const std::uint64_t ample = 4 * gather;
+  struct stat st;
+  if (::fstat(Fd(f), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  struct statvfs fs;
+  if (::fstatvfs(Fd(f), &fs) != 0) return false;
+  return static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize >= ample;
+}
+
+namespace {
+
+// Whether copy_file_range's error means that this pair of files cannot be
+// copied inside the kernel (another filesystem, a filesystem or a kind of
+// file without it), so that the copy has to go through memory instead.
+bool CopyRefused(int err) {
+  return err == EXDEV || err == EINVAL || err == EOPNOTSUPP || err == ENOSYS || err == EBADF ||
+         err == ETXTBSY || err == EPERM;
+}
+
+}  // namespace
+
+std::uint16_t CopyInSystem(HostFile from, std::int64_t from_at, HostFile to, std::int64_t to_at, std::int64_t bytes,
+                           std::int64_t& copied, bool& refused, bool& full) {
+  copied = 0;
+  refused = false;
+  full = false;
+  loff_t in_at = from_at, out_at = to_at;
+  ssize_t n;
+  do n = ::copy_file_range(Fd(from), &in_at, Fd(to), &out_at, static_cast<std::size_t>(bytes), 0);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && CopyRefused(errno)) {
+    refused = true;
+    return 0;
+  }
+  if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
+    full = true;
+    return 0;
+  }
+  if (n < 0) return DosErrorFromErrno(errno);
+  copied = n;
+  return 0;
+}
+
+void StartWriteOut(HostFile f, std::int64_t at, std::int64_t length) {
+  ::sync_file_range(Fd(f), at, length, SYNC_FILE_RANGE_WRITE);
+}
+
+HostFile OwnDescription(HostFile f) {
+  int own = ::open(("/proc/self/fd/" + std::to_string(Fd(f))).c_str(), O_RDONLY | O_CLOEXEC);
+  return own >= 0 ? own : kNoFile;
+}
+
+void SyncData(HostFile f) { ::fdatasync(Fd(f)); }
+
+// A read that would wait for the disk is refused.
+bool InMemory(HostFile f, std::int64_t at) {
+  char probe;
+  struct iovec v {&probe, 1};
+  return ::preadv2(Fd(f), &v, 1, at, RWF_NOWAIT) >= 0;
+}
+
+void WillNeed(HostFile f, std::int64_t at, std::int64_t length) {
+  ::posix_fadvise(Fd(f), at, length, POSIX_FADV_WILLNEED);
+}
+
+}  // namespace platform::host

@@ -1,0 +1,179 @@
+// DOS on POSIX files as the program meets them: links replaced, never
+// written through, modes kept, copies staged across filesystems, sizes past
+// 4 GiB, and a disk that fills up (a small tmpfs, /dev/full).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/program_run.h"
+
+namespace {
+
+using namespace testing_support;
+using platform::File;
+using platform::Pc;
+
+TEST(RecordFiles, CreateReplacesALinkInsteadOfWritingThroughIt) {
+  TempDir dir;
+  dir.Write("VICTIM", "keep me");
+  ASSERT_EQ(symlink((dir / "VICTIM").c_str(), (dir / "$$TMP$$.VK").c_str()), 0);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "$$TMP$$.VK");
+    pc.Rewrite(f, 3);
+    pc.Write(f, "new");
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(dir.Read("VICTIM"), "keep me");
+  EXPECT_EQ(dir.Read("$$TMP$$.VK"), "new");
+}
+
+TEST(RecordFiles, RenameNeedsAFreeNameAndReplaceTakesTheOldNameAtomically) {
+  TempDir dir;
+  dir.Write("records.dat", "old");
+  dir.Write("TMP", "new");
+  chmod((dir / "records.dat").c_str(), 0640);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "TMP");
+    std::uint16_t rename = Unchecked(pc, [&] { pc.Rename(f, "RECORDS.DAT"); });
+    pc.Write(static_cast<std::int32_t>(rename));
+    pc.ReplaceFile(f, "RECORDS.DAT");
+    pc.Write(" replaced");
+  });
+  EXPECT_EQ(r.Row(1), "5 replaced");
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"records.dat"}) << "the old file's name is kept";
+  EXPECT_EQ(dir.Read("records.dat"), "new");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "records.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "and its permissions";
+}
+
+TEST(RecordFiles, ReplaceAcrossFilesystemsStagesBesideTheTarget) {
+  // /dev/shm is a tmpfs: another filesystem than the temporary directory's,
+  // where the machine has one.
+  struct stat a, b;
+  TempDir dir;
+  if (stat("/dev/shm", &b) != 0 || stat(dir.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second filesystem here";
+  std::string other = "/dev/shm/varnek-replace-" + std::to_string(getpid());
+  mkdir(other.c_str(), 0755);
+  {
+    std::FILE* f = std::fopen((other + "/USERS").c_str(), "w");
+    std::fputs("old users", f);
+    std::fclose(f);
+  }
+  dir.Write("$$TEMP$$.VK", "new users");
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, "$$TEMP$$.VK");
+    pc.ReplaceFile(f, other + "/users");
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  std::FILE* f = std::fopen((other + "/USERS").c_str(), "r");
+  char buf[32] = {};
+  ASSERT_NE(f, nullptr);
+  std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "new users");
+  EXPECT_FALSE(dir.Exists("$$TEMP$$.VK"));
+  std::remove((other + "/USERS").c_str());
+  rmdir(other.c_str());
+}
+
+// Sizes and positions past 32 bits: nothing is cut down, and what a DOS
+// register cannot carry is refused.
+TEST(RecordFiles, PositionsAndSizesPast4GiBAreKeptWhole) {
+  TempDir dir;
+  const off_t size = (off_t{1} << 32) + 2 * 23066 + 100;  // sparse
+  dir.Write("BIG.DAT", "");
+  ASSERT_EQ(::truncate((dir / "BIG.DAT").c_str(), size), 0);
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "BIG.DAT");
+    pc.Reset(f, 23066);
+    const std::int32_t records = pc.FileSize(f);
+    pc.Seek(f, records - 1);
+    const bool end_before = pc.Eof(f);
+    char record[23066];
+    pc.Read(f, record);
+    pc.Write(records);
+    pc.Write(end_before ? " end" : " more");
+    f.record_size = 1;
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(Unchecked(pc, [&] { pc.FileSize(f); })));
+    platform::Registers regs;
+    regs.ax = 0x4202;  // to the end: past what DX:AX carries
+    regs.bx = static_cast<std::uint16_t>(f.handle);
+    pc.Intr(0x21, regs);
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(regs.flags & 1));
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(regs.ax));
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Row(1), std::to_string(size / 23066) + " more 131 1 1");
+}
+
+// A disk that takes fewer bytes than a record write asks for: the run stops
+// at that write with 101, whatever the record size.
+struct FullDiskCase {
+  std::uint16_t record_size;
+  bool small_filesystem;  // else /dev/full
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+  *os << c.record_size << "-byte records on " << (c.small_filesystem ? "a small filesystem" : "/dev/full");
+}
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, StopsWith101AtTheWriteThatCameShort) {
+  const FullDiskCase& c = GetParam();
+  TempDir dir;
+  std::string target = "/dev/full";
+  if (c.small_filesystem) {
+    dir.MakeDir("small");
+    if (::geteuid() != 0 ||
+        std::system(("mount -t tmpfs -o size=256k varnek-full " + (dir / "small") + " 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "no small filesystem can be mounted here";
+    target = dir / "small/FILL.DAT";
+  }
+  std::int32_t written = 0;
+  int write_line = 0;
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File f;
+    pc.Assign(f, target);
+    if (c.small_filesystem) pc.Rewrite(f, c.record_size);
+    else pc.Reset(f, c.record_size);
+    std::vector<char> record(c.record_size, 'r');
+    write_line = __LINE__ + 1;
+    for (; written < 100000; ++written) pc.Write(f, record.data());
+  });
+  if (c.small_filesystem) {
+    const std::string stored = std::to_string(std::filesystem::file_size(target));
+    std::system(("umount " + (dir / "small")).c_str());
+    EXPECT_GT(written, 0) << stored << " bytes stored";
+  }
+  EXPECT_EQ(r.exit_code, 101);
+  // The place of the stop is the record write in this file.
+  std::smatch place;
+  ASSERT_TRUE(std::regex_search(r.screen, place, std::regex("Runtime error 101 at ([0-9A-F]{4}):([0-9A-F]{4})")))
+      << r.screen;
+  EXPECT_EQ(std::stoi(place[2].str(), nullptr, 16), write_line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
+                         ::testing::Values(FullDiskCase{400, true}, FullDiskCase{23066, true},
+                                           FullDiskCase{400, false}, FullDiskCase{23066, false}));
+
+}  // namespace

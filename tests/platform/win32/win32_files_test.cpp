@@ -1,0 +1,380 @@
+// DOS on Windows files: share modes as DOS's, a replacement refused while
+// another program holds the file, attributes kept, names on a Windows disk,
+// long paths, sizes past 4 GiB and one run per directory.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winioctl.h>
+// windows.h names its ReplaceFileW so; the PC's own is meant below.
+#undef ReplaceFile
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fileshare/dos_layer.h"
+#include "platform/dos/host_files.h"
+#include "platform/dos/names.h"
+#include "platform/dos/run_directory.h"
+#include "platform/win32/win32_text.h"
+#include "records/live_board_fixture.h"
+#include "records/record_fixture.h"
+#include "support/program_run.h"
+
+
+namespace {
+
+using namespace testing_support;
+using platform::File;
+using platform::Pc;
+
+// Another program's handle on a file, opened with the share mode given.
+class Holder {
+ public:
+  Holder(const std::string& path, DWORD share, DWORD access = GENERIC_READ | GENERIC_WRITE)
+      : h_(::CreateFileW(platform::win32::SystemPath(path).c_str(), access, share, nullptr, OPEN_EXISTING, 0,
+                         nullptr)) {}
+  ~Holder() { Close(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+  bool Open() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Close() {
+    if (Open()) ::CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+  bool WriteAt(std::int64_t at, const std::string& bytes) {
+    OVERLAPPED o{};
+    o.Offset = static_cast<DWORD>(at);
+    o.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(at) >> 32);
+    DWORD n = 0;
+    return ::WriteFile(h_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, &o) && n == bytes.size();
+  }
+
+ private:
+  HANDLE h_;
+};
+
+// Two opens of one file through DOS, the second while the first is open: the
+// second gets what DOS's sharing says.
+TEST(ShareModes, TwoHandlesOnOneFileMeetAsUnderDos) {
+  const struct {
+    std::uint8_t first, second;
+    std::uint16_t result;
+    const char* what;
+  } cases[] = {
+      {0x20, 0x41, 32, "deny write (reading), then a writer"},
+      {0x20, 0x40, 0, "deny write (reading), then a reader"},
+      {0x42, 0x40, 0, "deny none (both), then a reader"},
+      {0x42, 0x42, 0, "deny none (both), then a writer"},
+      {0x42, 0x20, 32, "a writer, then deny write"},
+      {0x40, 0x20, 0, "a reader, then deny write"},
+      {0x10, 0x40, 32, "deny both, then a reader"},
+      {0x31, 0x40, 32, "deny read (writing), then a reader"},
+      {0x31, 0x41, 0, "deny read (writing), then a writer"},
+      {0x02, 0x42, 0, "compatibility mode, then deny none"},
+      {0x40, 0x52, 12, "a sharing mode DOS has not"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.Write("USERS", std::string(800, 'u'));
+    std::uint16_t result = 0xFFFF;
+    RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+      File a, b;
+      pc.Assign(a, "USERS");
+      pc.Assign(b, "USERS");
+      pc.SetFileMode(c.first);
+      pc.Reset(a, 400);
+      pc.SetFileMode(c.second);
+      result = Unchecked(pc, [&] { pc.Reset(b, 400); });
+      pc.Close(a);
+    });
+    EXPECT_EQ(r.exit_code, 0) << c.what;
+    EXPECT_EQ(result, c.result) << c.what;
+  }
+}
+
+// The DOS file layer meets a file that another program holds, denying all,
+// as it meets a sharing violation under DOS: it retries, reporting each
+// failure, and then gives up with 32.
+TEST(ShareModes, TheLayerRetriesAFileHeldDenyingAllAndReportsTheViolation) {
+  TempDir dir;
+  dir.Write("VARNEK.CNF", std::string(768, '\0'));
+  Holder node(dir / "VARNEK.CNF", 0);
+  ASSERT_TRUE(node.Open());
+  RunResult r = RunIn(dir, {.env = {{"RETRY_COUNT", "2"}}}, [](Pc& pc) {
+    fileshare::DosLayer layer(pc);
+    layer.ReadRetryCount();
+    const std::int16_t handle = layer.DosOpen("VARNEK.CNF", 0);
+    pc.WriteLn();
+    pc.Write(static_cast<std::int32_t>(handle));
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(layer.LastDosError));
+  });
+  EXPECT_EQ(r.Row(1), " DOS error [32] on file [VARNEK.CNF] during [OPEN]");
+  EXPECT_EQ(r.Row(2), " DOS error [32] on file [VARNEK.CNF] during [OPEN]");
+  EXPECT_EQ(r.Row(4), "-1 32");
+}
+
+// A deletion's copy never takes the place of a RECORDS.DAT that another
+// program holds open, whatever sharing that program allowed (deleting
+// among it): the deletion waits for the holder, or stops with 5 and both
+// files as they were.
+struct HeldCase {
+  DWORD share;
+  int closes_after_waits;  // 0: never
+  int exit_code;
+};
+void PrintTo(const HeldCase& c, std::ostream* os) {
+  *os << ((c.share & FILE_SHARE_DELETE) ? "sharing delete, " : "sharing read and write, ")
+      << (c.closes_after_waits ? "closed after " + std::to_string(c.closes_after_waits) + " waits" : "never closed");
+}
+
+class HeldOpen : public ::testing::TestWithParam<HeldCase> {};
+
+TEST_P(HeldOpen, TheCopyWaitsForTheHolderOrLeavesBothFilesAsTheyWere) {
+  using namespace varnek::testing;
+  const HeldCase& c = GetParam();
+  varnek::testing::TempDir dir;
+  WriteRecords(dir, 4);
+  const std::string records = (dir / "RECORDS.DAT").string();
+  const std::string before = FileBytes(dir / "RECORDS.DAT");
+  Holder node(records, c.share);
+  ASSERT_TRUE(node.Open());
+  OtherProgram host;
+  int waits = 0;
+  host.at_wait = [&] {
+    if (++waits == c.closes_after_waits) {
+      EXPECT_TRUE(node.WriteAt(4 * varnek::kFormRecordSize, RecordBytes(5)));
+      node.Close();
+    }
+  };
+  Outcome outcome = Delete(dir, host, 4, 1);
+  node.Close();
+  EXPECT_EQ(outcome.exit_code, c.exit_code);
+  if (c.exit_code == 0) {
+    EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2, 3, 4, 5})) << "the holder's record too";
+  } else {
+    EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
+    EXPECT_EQ(RecordsInFile(dir / "$$TMP$$.VK"), (std::vector<int>{2, 3, 4})) << "the complete copy is left";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HeldOpen,
+                         ::testing::Values(HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE, 3, 0},
+                                           HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE, 0, 5},
+                                           HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, 5}));
+
+DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(platform::win32::SystemPath(path).c_str()); }
+
+// The replaced file keeps its attributes (hidden, system, archive), by its
+// open copy as by its name.
+TEST(Replacement, KeepsTheFilesAttributes) {
+  TempDir dir;
+  dir.Write("RECORDS.DAT", "old records");
+  dir.Write("VARNEK.CNF", "old cnf");
+  const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE;
+  ASSERT_TRUE(::SetFileAttributesW(platform::win32::SystemPath(dir / "RECORDS.DAT").c_str(), kept));
+  ASSERT_TRUE(::SetFileAttributesW(platform::win32::SystemPath(dir / "VARNEK.CNF").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File original, copy, cnf;
+    pc.Assign(original, "RECORDS.DAT");
+    pc.Assign(copy, "$$TMP$$.VK");
+    pc.Reset(original, 1);
+    pc.Rewrite(copy, 1);
+    const platform::FileStamp stamp = pc.Stamp(original);
+    for (char ch : std::string("new records")) pc.Write(copy, &ch);
+    pc.Commit(copy);
+    pc.ReplaceFile(copy, original, stamp);
+    pc.Assign(cnf, "$$TEMP$$.VK");
+    pc.Rewrite(cnf, 1);
+    for (char ch : std::string("new cnf")) pc.Write(cnf, &ch);
+    pc.Close(cnf);
+    pc.ReplaceFile(cnf, "VARNEK.CNF");
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_EQ(dir.Read("RECORDS.DAT"), "new records");
+  EXPECT_EQ(dir.Read("VARNEK.CNF"), "new cnf");
+  EXPECT_EQ(AttributesOf(dir / "RECORDS.DAT") & (kept | FILE_ATTRIBUTE_READONLY), kept);
+  EXPECT_EQ(AttributesOf(dir / "VARNEK.CNF") & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+            static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"RECORDS.DAT", "VARNEK.CNF"})) << "no copy, no old file left";
+}
+
+// A node that holds the user file open, writing its records under locks:
+// the change writer writes the caller's records where they lie, each under
+// a lock of its bytes (which Windows enforces against the node's writes
+// too), and the node's own write after it is kept.
+TEST(Replacement, AUserFileHeldByANodeIsWrittenInPlace) {
+  TempDir dir;
+  dir.Write("USERS", std::string(1200, 'u'));
+  const std::string path = dir / "USERS";
+  Holder node(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+  ASSERT_TRUE(node.Open());
+  std::uint16_t replaced = 0;
+  RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+    File original, copy;
+    pc.Assign(original, "USERS");
+    pc.Assign(copy, "$$TEMP$$.VK");
+    pc.Reset(original, 400);
+    pc.Rewrite(copy, 400);
+    const platform::FileStamp stamp = pc.Stamp(original);
+    std::string record(400, 'c');
+    pc.Write(copy, record.data());
+    pc.Commit(copy);
+    replaced = Unchecked(pc, [&] { pc.ReplaceFile(copy, original, stamp); });
+    pc.Close(copy);
+    // Written in place instead, record 2 under its lock.
+    pc.LockRecord(original, 1);
+    pc.Seek(original, 1);
+    pc.Write(original, record.data());
+    pc.UnlockRecord(original, 1);
+    pc.Close(original);
+  });
+  EXPECT_EQ(r.exit_code, 0) << r.screen;
+  EXPECT_EQ(replaced, 32) << "refused while the node holds the file";
+  EXPECT_TRUE(node.WriteAt(0, std::string(400, 'n')));
+  node.Close();
+  EXPECT_EQ(dir.Read("USERS"), std::string(400, 'n') + std::string(400, 'c') + std::string(400, 'u'));
+}
+
+struct NameCase {
+  std::string name;      // as the program gives it
+  std::string expected;  // host path, or "" for an error
+  std::uint16_t error;
+};
+
+// DOS names on a Windows disk: the system's drives and its case, a drive
+// that VARNEK_DRIVE_X maps, ".." never above a mapped drive, a leading
+// separator at the root of the run's drive, and the trailing dots that DOS
+// and Windows drop.
+TEST(DosNames, ResolveOnAWindowsDisk) {
+  TempDir dir, drive;
+  dir.Write("PCB/USERS", "u");
+  dir.Write("pcb2/Mixed.Dat", "m");
+  drive.Write("BOARD/CNF.DAT", "c");
+  const std::string cwd = platform::host::AbsoluteDirectory(dir.path());
+  const std::string mapped = platform::host::AbsoluteDirectory(drive.path());
+  const std::map<std::string, std::string> env = {{"VARNEK_DRIVE_D", mapped}};
+  const std::string root = cwd.substr(0, 3);
+  const NameCase cases[] = {
+      {"PCB\\USERS", cwd + "\\PCB\\USERS", 0},
+      {"pcb\\users", cwd + "\\pcb\\USERS", 0},
+      {"PCB2\\MIXED.DAT", cwd + "\\PCB2\\Mixed.Dat", 0},
+      {".\\PCB\\.\\USERS", cwd + "\\PCB\\USERS", 0},
+      {"PCB\\X\\..\\USERS", cwd + "\\PCB\\USERS", 0},  // as the system takes ".."
+      {"PCB\\USERS.", cwd + "\\PCB\\USERS", 0},
+      {"PCB\\NEW.DAT", cwd + "\\PCB\\NEW.DAT", 0},
+      {"NODIR\\USERS", "", 3},
+      {"PCB\\USERS\\X", "", 3},
+      {"d:\\board\\cnf.dat", mapped + "\\board\\CNF.DAT", 0},
+      {"D:\\..\\..\\BOARD\\CNF.DAT", mapped + "\\BOARD\\CNF.DAT", 0},
+      {cwd + "\\PCB\\USERS", cwd + "\\PCB\\USERS", 0},
+      {cwd.substr(2) + "\\PCB\\USERS", root + cwd.substr(3) + "\\PCB\\USERS", 0},
+  };
+  for (const auto& c : cases) {
+    platform::ResolvedName r = platform::ResolveDosName(c.name, cwd, env);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    if (!c.error) {
+      EXPECT_EQ(r.host_path, c.expected) << c.name;
+    }
+  }
+  EXPECT_EQ(platform::ResolveDosName("con", cwd, env).device, platform::Device::Con);
+  EXPECT_EQ(platform::ResolveDosName("PCB\\NUL.TXT", cwd, env).device, platform::Device::Nul);
+}
+
+// A board deeper than the 260 characters of the system's short paths is
+// read and written all the same.
+TEST(DosNames, ALongPathWorks) {
+  TempDir dir;
+  std::string deep = dir.path();
+  for (int i = 0; i < 6; ++i) deep += "/a-directory-name-of-forty-characters-" + std::to_string(i);
+  ASSERT_GT(deep.size(), 260u);
+  std::string level = dir.path();
+  for (int i = 0; i < 6; ++i) {
+    level += "/a-directory-name-of-forty-characters-" + std::to_string(i);
+    ASSERT_TRUE(::CreateDirectoryW(platform::win32::SystemPath(level).c_str(), nullptr)) << level.size();
+  }
+  platform::ScriptedHost host;
+  platform::RunOptions options;
+  options.directory = deep;
+  options.environment = std::map<std::string, std::string>{};
+  Pc pc(host, options);
+  std::string read_back;
+  const int exit_code = pc.Run([&](Pc& p) {
+    File f;
+    p.Assign(f, "RECORDS.DAT");
+    p.Rewrite(f, 4);
+    p.Write(f, "deep");
+    p.Close(f);
+    p.Reset(f, 4);
+    char buf[5] = {};
+    p.Read(f, buf);
+    p.Close(f);
+    read_back = buf;
+    p.Erase(f);
+  });
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(read_back, "deep");
+}
+
+// Sizes and positions past 32 bits on Windows: nothing is cut down.
+TEST(RecordFiles, SizesPast4GiBAreKeptWhole) {
+  TempDir dir;
+  const std::uint64_t size = (std::uint64_t{1} << 32) + 2 * 23066 + 100;
+  dir.Write("BIG.DAT", "");
+  {
+    HANDLE h = ::CreateFileW(platform::win32::SystemPath(dir / "BIG.DAT").c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                             nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    ::DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    ASSERT_TRUE(::SetFileInformationByHandle(h, FileEndOfFileInfo, &end, sizeof end));
+    ::CloseHandle(h);
+  }
+  RunResult r = RunIn(dir, {}, [](Pc& pc) {
+    File f;
+    pc.Assign(f, "BIG.DAT");
+    pc.Reset(f, 23066);
+    pc.Write(pc.FileSize(f));
+    f.record_size = 1;
+    pc.Write(' ');
+    pc.Write(static_cast<std::int32_t>(Unchecked(pc, [&] { pc.FileSize(f); })));
+    pc.Close(f);
+  });
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.Row(1), std::to_string(size / 23066) + " 131");
+}
+
+// One run per directory, however the directory is named: a second claim
+// is refused while the first run lasts, and free again once it has ended.
+TEST(RunDirectory, OneRunClaimsADirectoryUntilItEnds) {
+  TempDir dir;
+  dir.MakeDir("Board");
+  platform::ScriptedHost host1, host2, host3;
+  platform::RunOptions first, second;
+  first.directory = dir / "Board";
+  second.directory = dir / "BOARD\\";
+  auto claim = [](Pc& pc) { return pc.ClaimDirectory(); };
+  {
+    Pc a(host1, first);
+    ASSERT_TRUE(claim(a));
+    Pc b(host2, second);
+    EXPECT_FALSE(claim(b)) << "the same directory by another spelling";
+  }
+  Pc c(host3, second);
+  EXPECT_TRUE(claim(c)) << "the first run's claim went with it";
+}
+
+TEST(RunDirectory, OnlyAnExistingDirectoryIsTaken) {
+  TempDir dir;
+  dir.MakeDir("BOARD");
+  dir.Write("RECORDS.DAT", "x");
+  EXPECT_EQ(platform::RunDirectoryProblem(dir.path()), "");
+  EXPECT_EQ(platform::RunDirectoryProblem(dir / "BOARD"), "");
+  EXPECT_NE(platform::RunDirectoryProblem(dir / "RECORDS.DAT"), "");
+  EXPECT_NE(platform::RunDirectoryProblem(dir / "MISSING"), "");
+}
+
+}  // namespace
