@@ -37,7 +37,7 @@ platform/console     portable
 platform/scripted    portable  platform/console
 platform/vga         portable  platform/console
 platform/terminal    posix     platform/console platform/dos
-platform/wincon      windows   platform/vga platform/dos platform/console
+platform/wincon      windows   platform/vga platform/win32 platform/dos platform/console
 platform/batch       portable  platform/runtime platform/dos platform/console
 platform/window      posix     platform/vga platform/dos platform/console
 '

@@ -2,6 +2,8 @@
 // clock, and waits measured on the high-resolution counter.
 #include <windows.h>
 
+#include "platform/win32/win32_clock.h"
+
 #include "platform/dos/host_clock.h"
 
 namespace platform {
@@ -12,19 +14,27 @@ std::uint32_t LocalMillisSinceMidnight() {
   return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
 }
 
-// Sleep may end before its time (by up to a tick of the system's clock): the
-// wait goes on until the counter says the time has passed.
+namespace win32 {
+
+Countdown::Countdown(std::uint32_t ms) {
+  ::QueryPerformanceFrequency(&frequency_);
+  ::QueryPerformanceCounter(&start_);
+  ticks_ = static_cast<long long>(ms) * frequency_.QuadPart / 1000;
+}
+
+DWORD Countdown::LeftMs() const {
+  LARGE_INTEGER now;
+  ::QueryPerformanceCounter(&now);
+  const long long left = ticks_ - (now.QuadPart - start_.QuadPart);
+  if (left <= 0) return 0;
+  return static_cast<DWORD>((left * 1000 + frequency_.QuadPart - 1) / frequency_.QuadPart);
+}
+
+}  // namespace win32
+
 void SleepMs(std::uint32_t ms) {
-  LARGE_INTEGER frequency, start, now;
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  const long long ticks = static_cast<long long>(ms) * frequency.QuadPart / 1000;
-  for (;;) {
-    ::QueryPerformanceCounter(&now);
-    const long long left = ticks - (now.QuadPart - start.QuadPart);
-    if (left <= 0) return;
-    ::Sleep(static_cast<DWORD>((left * 1000 + frequency.QuadPart - 1) / frequency.QuadPart));
-  }
+  const win32::Countdown wait(ms);
+  while (const DWORD left = wait.LeftMs()) ::Sleep(left);
 }
 
 }  // namespace platform

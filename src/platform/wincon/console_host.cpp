@@ -21,6 +21,7 @@
 #include "platform/console/screen_text.h"
 #include "platform/console/type_ahead.h"
 #include "platform/dos/host_clock.h"
+#include "platform/win32/win32_clock.h"
 #include "platform/wincon/console_keys.h"
 
 namespace platform {
@@ -350,20 +351,10 @@ void ConsoleHost::WaitForInput(Keyboard& keyboard) {
 // The delay ends after its time, never before: it is measured on the
 // high-resolution counter, and each wait is rounded up.
 void ConsoleHost::Sleep(std::uint32_t ms, Keyboard& keyboard) {
-  LARGE_INTEGER frequency, start, now;
-  ::QueryPerformanceFrequency(&frequency);
-  ::QueryPerformanceCounter(&start);
-  const long long ticks = static_cast<long long>(ms) * frequency.QuadPart / 1000;
-  for (;;) {
-    ::QueryPerformanceCounter(&now);
-    const long long left = ticks - (now.QuadPart - start.QuadPart);
-    if (left <= 0) break;
-    const auto wait = static_cast<DWORD>((left * 1000 + frequency.QuadPart - 1) / frequency.QuadPart);
-    if (!active_) {
-      SleepMs(wait);
-      continue;
-    }
-    Pump(wait, keyboard);
+  const win32::Countdown wait(ms);
+  while (const DWORD left = wait.LeftMs()) {
+    if (active_) Pump(left, keyboard);
+    else ::Sleep(left);
   }
   Pump(0, keyboard);
 }
