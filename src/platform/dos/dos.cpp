@@ -46,6 +46,7 @@ void Start(DosState& s, const std::string& directory,
 
 // A fault injected by a test for this function: consumed and returned.
 std::uint16_t TakeFault(DosState& s, std::uint8_t function) {
+  if (s.power.cut()) return doserr::kDriveNotReady;  // the power is gone: nothing answers
   for (auto it = s.faults.begin(); it != s.faults.end(); ++it) {
     if (it->function != function) continue;
     std::uint16_t error = it->error;
@@ -71,6 +72,7 @@ std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
     if (!s.handles[i].used) {
       h.used = true;
       h.background = &s.background;
+      h.power = s.power.armed() ? &s.power : nullptr;
       s.handles[i] = std::move(h);
       handle = static_cast<std::uint16_t>(i);
       return 0;
@@ -95,6 +97,25 @@ OpenHandle DeviceHandle(Device device) {
   h.used = true;
   h.device = device;
   return h;
+}
+
+// Every write of a file's bytes and every move of its end goes through these
+// two, so that a test's power loss sees each of them.
+std::uint16_t WriteFileAt(OpenHandle& h, const void* buffer, std::size_t count, std::int64_t at,
+                          std::size_t& written, bool& full) {
+  written = 0;
+  full = false;
+  if (h.power != nullptr) {
+    if (std::uint16_t e = h.power->BeforeWrite(h.file, h.host_path, at, count)) return e;
+  }
+  return host::WriteAt(h.file, buffer, count, at, written, full);
+}
+
+std::uint16_t SetFileEndAt(OpenHandle& h, std::int64_t size) {
+  if (h.power != nullptr) {
+    if (std::uint16_t e = h.power->BeforeSetEnd(h.file, h.host_path, size)) return e;
+  }
+  return host::SetFileEnd(h.file, size);
 }
 
 // Small reads that stride through a file (a record's first bytes, record
@@ -192,8 +213,8 @@ std::uint16_t FlushWrites(OpenHandle& h) {
   while (done < h.write_behind.size()) {
     std::size_t n = 0;
     bool full = false;
-    error = host::WriteAt(h.file, h.write_behind.data() + done, h.write_behind.size() - done,
-                          h.write_behind_at + static_cast<std::int64_t>(done), n, full);
+    error = WriteFileAt(h, h.write_behind.data() + done, h.write_behind.size() - done,
+                        h.write_behind_at + static_cast<std::int64_t>(done), n, full);
     if (!error && full) error = doserr::kDiskFull;
     if (error) break;
     done += n;
@@ -251,7 +272,10 @@ std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) 
   if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
   HostFile file = kNoFile;
   if (std::uint16_t e = host::MakeFile(r.host_path, r.exists, file)) return e;
-  return Allocate(s, FileHandle(file, r.host_path, 2), handle);
+  OpenHandle made = FileHandle(file, r.host_path, 2);
+  made.made = true;
+  if (s.power.armed()) s.power.Made(file, r.host_path);
+  return Allocate(s, std::move(made), handle);
 }
 
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
@@ -330,15 +354,56 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
   } else if (std::uint16_t e = FlushWrites(*h)) {
     return e;
   }
-  if (count == 0) return host::SetFileEnd(h->file, h->position);  // the file ends here
+  if (count == 0) return SetFileEndAt(*h, h->position);  // the file ends here
   auto* p = static_cast<const char*>(buffer);
   while (written < count) {
     std::size_t n = 0;
     bool full = false;
-    if (std::uint16_t e = host::WriteAt(h->file, p + written, count - written, h->position, n, full)) return e;
+    if (std::uint16_t e = WriteFileAt(*h, p + written, count - written, h->position, n, full)) return e;
     written = static_cast<std::uint16_t>(written + n);
     h->position += static_cast<std::int64_t>(n);
     if (full) return 0;  // a full disk stores fewer bytes than asked, without an error
+  }
+  StartWriteback(*h);
+  return 0;
+}
+
+std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::size_t count, std::size_t& got) {
+  got = 0;
+  if (std::uint16_t f = TakeFault(s, 0x3F)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  auto* p = static_cast<char*>(buffer);
+  while (got < count) {
+    std::size_t n = 0;
+    if (std::uint16_t e = host::ReadAt(h->file, p + got, count - got, h->position, n)) return e;
+    if (n == 0) break;
+    got += n;
+    h->position += static_cast<std::int64_t>(n);
+  }
+  h->sequential_end = -1;
+  return 0;
+}
+
+std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
+                           std::size_t& written) {
+  written = 0;
+  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
+  if (!h->writable) return doserr::kAccessDenied;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  h->read_ahead.clear();
+  h->strided.Clear();
+  const auto* p = static_cast<const char*>(buffer);
+  while (written < count) {
+    std::size_t n = 0;
+    bool full = false;
+    if (std::uint16_t e = WriteFileAt(*h, p + written, count - written, h->position, n, full)) return e;
+    written += n;
+    h->position += static_cast<std::int64_t>(n);
+    if (full) return 0;  // a full disk stores fewer bytes than asked
   }
   StartWriteback(*h);
   return 0;
@@ -360,7 +425,7 @@ std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t b
     for (std::size_t done = 0; done < n;) {
       std::size_t w = 0;
       bool full = false;
-      if (std::uint16_t e = host::WriteAt(to.file, chunk.data() + done, n - done, to.position, w, full)) return e;
+      if (std::uint16_t e = WriteFileAt(to, chunk.data() + done, n - done, to.position, w, full)) return e;
       done += w;
       to.position += static_cast<std::int64_t>(w);
       from.position += static_cast<std::int64_t>(w);
@@ -391,7 +456,8 @@ std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to
   // The kernel moves whole pages quickly; a copy that shifts the bytes
   // within their pages (a record left out) goes faster through memory.
   constexpr std::int64_t kPage = 4096;
-  bool in_kernel = from->position % kPage == to->position % kPage;
+  // A test's power loss must see each write: none goes inside the kernel then.
+  bool in_kernel = from->position % kPage == to->position % kPage && to->power == nullptr;
   std::uint16_t error = 0;
   while (in_kernel && copied < bytes) {
     // A test's fault: 1 (invalid function) stands for a filesystem that
@@ -452,6 +518,11 @@ std::uint16_t Commit(DosState& s, std::uint16_t handle) {
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (h->file != kNoFile) {
     if (std::uint16_t e = host::SyncFile(h->file)) return e;
+    // A file made by this handle keeps its name through a crash only once its
+    // directory is on the disk too. Where the directory cannot be flushed
+    // (one the user may not read) the file's data still is.
+    if (h->made && host::SyncDirectoryOf(h->host_path) == 0) h->made = false;
+    if (h->power != nullptr) h->power->Flushed(h->file, !h->made);
   }
   // The background flushes have closed their descriptions of the file too: a
   // copy about to replace a file is open nowhere else.
@@ -484,6 +555,10 @@ std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::
   if (h->file == kNoFile) return 0;
   if (std::uint16_t e = FlushWrites(*h)) return e;
   if (offset < 0 || length <= 0) return doserr::kInvalidFunction;
+  // What is read under a lock must come from the file as it is now, not
+  // from a read ahead made before the lock was taken.
+  h->read_ahead.clear();
+  h->strided.Clear();
   // Locks of the open file itself, not of the process: two handles on one
   // file exclude each other as two programs do.
   return host::LockRange(h->file, offset, length, lock, h->writable);

@@ -17,6 +17,7 @@
 #include "platform/dos/dos_values.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/names.h"
+#include "platform/dos/power_loss.h"
 #include "platform/dos/strided.h"
 
 namespace platform {
@@ -53,6 +54,8 @@ struct OpenHandle {
   std::int64_t writeback_from = 0;
   std::int64_t flushed_from = 0;        // where a flush on the background thread was last asked for
   Background* background = nullptr;     // the PC's
+  PowerLoss* power = nullptr;           // a test's power loss, when one is armed
+  bool made = false;  // made by this handle: its name is on the disk once its directory is flushed
 };
 
 // What DOS keeps for one run.
@@ -67,6 +70,7 @@ struct DosState {
   std::array<OpenHandle, kMaxHandles> handles{};
   std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;
+  PowerLoss power;
   HostFile directory_claim = kNoFile;  // the host's claim on the run's directory
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
@@ -95,6 +99,13 @@ std::uint16_t CloseReplaced(DosState& s, std::uint16_t handle);
 std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got);
 std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
                     std::uint16_t& written);
+// Reads and writes of any size at the handle's position, straight to and
+// from the file: never served from a read ahead, never gathered with other
+// writes (what was gathered before goes out first). `got` is less than asked
+// at the file's end; `written` is less where the disk is full.
+std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::size_t count, std::size_t& got);
+std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
+                           std::size_t& written);
 // Positions and lengths are 64-bit here; the interrupt call refuses what its
 // 32-bit registers cannot carry, rather than cutting it down.
 std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,

@@ -31,4 +31,9 @@ struct DosFault {
 // it, and the records are copied through memory instead.
 inline constexpr std::uint8_t kInKernelCopy = 0xF0;
 
+// The function number of a power loss, for faults: after `times` more writes
+// to files (a move of a file's end counts as one), every write not yet
+// flushed is undone and DOS answers nothing more (21, drive not ready).
+inline constexpr std::uint8_t kPowerLoss = 0xF1;
+
 }  // namespace platform

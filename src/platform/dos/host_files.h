@@ -79,10 +79,17 @@ std::uint16_t FileSize(HostFile f, std::int64_t& size);
 std::uint16_t SetFileEnd(HostFile f, std::int64_t size);
 // What was written is on the disk.
 std::uint16_t SyncFile(HostFile f);
+// The directory that holds `path` is on the disk: a file made there keeps
+// its name through a crash.
+std::uint16_t SyncDirectoryOf(const std::string& path);
 std::uint16_t StampFile(HostFile f, FileStamp& stamp);
 // Locks or unlocks a range against other open files' locks (33 while
 // another holds a lock on any of it): exclusive for a handle that writes.
 std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool lock, bool exclusive);
+// Whether this process can see every other open file of the file `f` is
+// open on (another program holding it), so that a replacement can wait for
+// them.
+bool HoldersVisible(HostFile f);
 // Whether small writes may be gathered: a plain file on a disk with ample
 // room, so that a write that comes short is seen at that write.
 bool RoomToGather(HostFile f, std::size_t gather);

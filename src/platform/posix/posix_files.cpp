@@ -160,6 +160,18 @@ std::uint16_t SyncFile(HostFile f) {
   return 0;
 }
 
+std::uint16_t SyncDirectoryOf(const std::string& path) {
+  const std::size_t cut = path.find_last_of('/');
+  const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return DosErrorFromErrno(errno);
+  const int result = ::fsync(fd);
+  const int err = errno;
+  ::close(fd);
+  if (result != 0 && err != EINVAL) return DosErrorFromErrno(err);  // EINVAL: nothing to sync there
+  return 0;
+}
+
 std::uint16_t StampFile(HostFile f, FileStamp& stamp) {
   struct stat st;
   if (::fstat(Fd(f), &st) != 0) return DosErrorFromErrno(errno);

@@ -238,6 +238,17 @@ std::uint16_t PutInPlace(const std::string& copy, const std::string& target, int
 
 }  // namespace
 
+// Root sees every process's open files; the owner is granted a lease where
+// the filesystem has leases (refused while another open file exists, which
+// still proves that the system would show one). Anyone else sees nothing.
+bool HoldersVisible(HostFile f) {
+  if (::geteuid() == 0) return true;
+  struct stat st;
+  if (::fstat(static_cast<int>(f), &st) != 0 || st.st_uid != ::geteuid()) return false;
+  WriteLease lease(static_cast<int>(f));
+  return lease.state() != WriteLease::State::Unavailable;
+}
+
 std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected) {
   std::string target;
   if (std::uint16_t e = RealPathOf(original.host_path, target)) return e;

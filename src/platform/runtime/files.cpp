@@ -1,4 +1,5 @@
 // Record files: fixed-size records on a DOS handle, opened with the open mode.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -178,6 +179,96 @@ bool Pc::Eof(File& f, Site site) {
   return end;
 }
 
+std::int32_t Pc::BlockRead(File& f, void* buffer, std::int32_t records, Site site) {
+  auto& s = *state_;
+  std::int32_t read = 0;
+  if (Ready(s, f)) {
+    std::size_t got = 0;
+    if (records < 0) s.io_result = kOutOfRange;
+    else if (std::uint16_t e = dos::ReadThrough(s, static_cast<std::uint16_t>(f.handle), buffer,
+                                                static_cast<std::size_t>(records) * f.record_size, got))
+      s.io_result = e;
+    else {
+      read = static_cast<std::int32_t>(got / f.record_size);
+      // The position stays at a record's start: a part record at the end is
+      // read again by the next call.
+      std::int64_t pos = 0;
+      if (got % f.record_size != 0)
+        dos::Seek(s, static_cast<std::uint16_t>(f.handle), -static_cast<std::int64_t>(got % f.record_size), 1, pos);
+    }
+  }
+  AfterIo(site);
+  return read;
+}
+
+void Pc::BlockWrite(File& f, const void* buffer, std::int32_t records, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(records, 0)) * f.record_size;
+    std::size_t written = 0;
+    if (records < 0) s.io_result = kOutOfRange;
+    else if (std::uint16_t e = dos::WriteThrough(s, static_cast<std::uint16_t>(f.handle), buffer, bytes, written))
+      s.io_result = e;
+    else if (written != bytes) s.io_result = kWriteShort;
+  }
+  AfterIo(site);
+}
+
+namespace {
+// Moves to byte `offset` of record n: false (with the pending result set)
+// when that place cannot be reached.
+bool SeekPart(PcState& s, File& f, std::int32_t record, std::uint16_t offset) {
+  if (!Ready(s, f)) return false;
+  if (record < 0) {
+    s.io_result = kOutOfRange;
+    return false;
+  }
+  std::int64_t pos = 0;
+  const std::int64_t at = static_cast<std::int64_t>(record) * f.record_size + offset;
+  if (std::uint16_t e = dos::Seek(s, static_cast<std::uint16_t>(f.handle), at, 0, pos)) {
+    s.io_result = e;
+    return false;
+  }
+  return true;
+}
+}  // namespace
+
+void Pc::ReadPart(File& f, std::int32_t record, std::uint16_t offset, void* bytes, std::uint16_t count, Site site) {
+  auto& s = *state_;
+  if (SeekPart(s, f, record, offset)) {
+    std::uint16_t got = 0;
+    if (std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), bytes, count, got)) s.io_result = e;
+    else if (got != count) s.io_result = kReadShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::WritePart(File& f, std::int32_t record, std::uint16_t offset, const void* bytes, std::uint16_t count,
+                   Site site) {
+  auto& s = *state_;
+  if (SeekPart(s, f, record, offset)) {
+    std::size_t written = 0;
+    if (std::uint16_t e = dos::WriteThrough(s, static_cast<std::uint16_t>(f.handle), bytes, count, written))
+      s.io_result = e;
+    else if (written != count) s.io_result = kWriteShort;
+  }
+  AfterIo(site);
+}
+
+void Pc::Truncate(File& f, Site site) {
+  auto& s = *state_;
+  if (Ready(s, f)) {
+    std::uint16_t written = 0;
+    if (std::uint16_t e = dos::Write(s, static_cast<std::uint16_t>(f.handle), nullptr, 0, written)) s.io_result = e;
+  }
+  AfterIo(site);
+}
+
+bool Pc::HoldersVisible(File& f) {
+  OpenHandle* h = IsOpen(f) && f.handle >= 0 ? dos::Lookup(*state_, static_cast<std::uint16_t>(f.handle)) : nullptr;
+  return h != nullptr && h->file != kNoFile && host::HoldersVisible(h->file);
+}
+
 FileStamp Pc::Stamp(File& f, Site site) {
   auto& s = *state_;
   FileStamp stamp;
@@ -189,24 +280,35 @@ FileStamp Pc::Stamp(File& f, Site site) {
 }
 
 namespace {
-void LockRange(PcState& s, File& f, std::int32_t record, bool lock) {
+void LockRange(PcState& s, File& f, std::int32_t first, std::int32_t count, bool lock) {
   if (!Ready(s, f)) return;
-  if (record < 0) {
+  if (first < 0 || count < 1) {
     s.io_result = kOutOfRange;
     return;
   }
-  const std::int64_t at = static_cast<std::int64_t>(record) * f.record_size;
-  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, f.record_size, lock)) s.io_result = e;
+  const std::int64_t at = static_cast<std::int64_t>(first) * f.record_size;
+  const std::int64_t length = static_cast<std::int64_t>(count) * f.record_size;
+  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, length, lock)) s.io_result = e;
 }
 }  // namespace
 
 void Pc::LockRecord(File& f, std::int32_t record, Site site) {
-  LockRange(*state_, f, record, true);
+  LockRange(*state_, f, record, 1, true);
   AfterIo(site);
 }
 
 void Pc::UnlockRecord(File& f, std::int32_t record, Site site) {
-  LockRange(*state_, f, record, false);
+  LockRange(*state_, f, record, 1, false);
+  AfterIo(site);
+}
+
+void Pc::LockRecords(File& f, std::int32_t first, std::int32_t count, Site site) {
+  LockRange(*state_, f, first, count, true);
+  AfterIo(site);
+}
+
+void Pc::UnlockRecords(File& f, std::int32_t first, std::int32_t count, Site site) {
+  LockRange(*state_, f, first, count, false);
   AfterIo(site);
 }
 

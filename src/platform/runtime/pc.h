@@ -162,6 +162,22 @@ class Pc {
   // within their pages, else through memory. Fewer records in `from` stop
   // with 100 (read short), a full disk with 101.
   void CopyRecords(File& from, File& to, std::int32_t records, Site site = Site::current());
+  // Whole runs of records, straight at the file: up to `records` records
+  // from the position, the number read (fewer only at the file's end; the
+  // bytes of a part record there are not counted); and `records` records
+  // written in one write, fewer stopping with 101. Neither is served from a
+  // read ahead or gathered with other writes.
+  std::int32_t BlockRead(File& f, void* buffer, std::int32_t records, Site site = Site::current());
+  void BlockWrite(File& f, const void* buffer, std::int32_t records, Site site = Site::current());
+  // Part of record n (from 0): `count` bytes from byte `offset` within it,
+  // read (fewer stop with 100) or written in one write straight to the file
+  // (fewer stop with 101). The position is left just behind them.
+  void ReadPart(File& f, std::int32_t record, std::uint16_t offset, void* bytes, std::uint16_t count,
+                Site site = Site::current());
+  void WritePart(File& f, std::int32_t record, std::uint16_t offset, const void* bytes, std::uint16_t count,
+                 Site site = Site::current());
+  // The file ends at its position: what lies behind it is cut off.
+  void Truncate(File& f, Site site = Site::current());
   // Forces what was written to an open file onto the disk.
   void Commit(File& f, Site site = Site::current());
   // Which file an open file is, its size and when it was last written.
@@ -171,6 +187,15 @@ class Pc {
   // on any of its bytes.
   void LockRecord(File& f, std::int32_t record, Site site = Site::current());
   void UnlockRecord(File& f, std::int32_t record, Site site = Site::current());
+  // The same for `count` records from record `first`.
+  void LockRecords(File& f, std::int32_t first, std::int32_t count, Site site = Site::current());
+  void UnlockRecords(File& f, std::int32_t first, std::int32_t count, Site site = Site::current());
+  // Whether this process can see every other program that holds the open
+  // file, so that ReplaceFile can refuse while one does: a POSIX system
+  // shows them to the file's owner (through a lease) and to root; Windows to
+  // every user (through its share modes). Another user of the file's group
+  // sees none of them.
+  bool HoldersVisible(File& f);
   // Puts the closed file `source` in place of the file named `target` (a
   // name that is free, or a file nobody else has open) in one atomic step,
   // staged beside the target when it lies on another filesystem. The target

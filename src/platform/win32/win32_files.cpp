@@ -205,6 +205,13 @@ std::uint16_t SyncFile(HostFile f) {
   return win32::DosError(e);
 }
 
+// Windows' share modes show every holder to every user.
+bool HoldersVisible(HostFile) { return true; }
+
+// NTFS journals its directories: a name made is kept once the system has
+// taken it.
+std::uint16_t SyncDirectoryOf(const std::string&) { return 0; }
+
 std::uint16_t StampFile(HostFile f, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(Handle(f), &info)) return win32::LastDosError();
