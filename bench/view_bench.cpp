@@ -113,9 +113,8 @@ void CopyBoth(benchmark::State& state, const Board& board, bool sync) {
   fs::remove(b);
 }
 
-// One WriteChanges for the first record: both files are rewritten through
-// $$TEMP$$.VK and replaced. The seconds the SysOp waits; the old files'
-// release, off the program's thread, ends before the PC does.
+// One WriteChanges for the first record, a new level: the caller's records
+// of both files are written where they lie. The seconds the SysOp waits.
 double WriteChangesOnce(benchmark::State& state, const Board& board) {
   double seconds = 0;
   {
@@ -124,14 +123,17 @@ double WriteChangesOnce(benchmark::State& state, const Board& board) {
     pc.Run([&](platform::Pc& p) {
       varnek::Program program(p);
       program.config.UserFilePath.Assign(demo::kUserFileDosPath);
-      varnek::FormRecord form;
-      varnek::ReadFormRecord(p, 1, form);
-      varnek::UserRecord user;
-      varnek::FindUserRecord(program, form, user);
-      varnek::NameNode node{};
-      varnek::NameList list{&node, 1};
+      varnek::RecordView view;
+      varnek::ReadFormRecord(p, 1, view.form);
+      varnek::FindUserRecord(program, view.form, view.user);
+      view.user_as_read = view.user;
+      view.level_as_read = view.form.Level;
+      view.form.Level = view.user.SecurityLevel = static_cast<std::uint8_t>(view.form.Level + 1);
+      program.names.Head = new (p.GetMem(sizeof(varnek::NameNode))) varnek::NameNode{};
+      program.names.Count = 1;
+      program.SelectedRecord = 1;
       const auto start = bench::Clock::now();
-      varnek::WriteChanges(program, form, user, list, 1);
+      varnek::WriteChanges(program, view);
       seconds = bench::SecondsSince(start);
     });
   }

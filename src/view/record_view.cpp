@@ -152,6 +152,8 @@ void ViewRecord(Program& program) {
     pc.Delay(800);
     return;
   }
+  view.user_as_read = view.user;
+  view.level_as_read = view.form.Level;
 
   std::uint8_t code = 0;
   do {
@@ -184,7 +186,7 @@ void ViewRecord(Program& program) {
 
   if (view.changed) {
     pc.ClrScr();
-    WriteChanges(program, view.form, view.user, program.names, program.SelectedRecord);
+    WriteChanges(program, view);
   }
 }
 

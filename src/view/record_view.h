@@ -16,11 +16,15 @@ struct Program;
 inline constexpr const char* kNoUserRecord = "Corresponding record in Pcboard userfile not found!";
 
 // What one view works on: copies of the two records and whether an edit has
-// altered them (which nothing clears until the view ends).
+// altered them (which nothing clears until the view ends), and what the
+// edited fields held when the view read them, so that only the fields that
+// change are written back.
 struct RecordView {
   FormRecord form;
   UserRecord user;
   bool changed = false;
+  UserRecord user_as_read;
+  std::uint8_t level_as_read = 0;
 };
 
 // Views record program.SelectedRecord: reads it, finds its caller in the

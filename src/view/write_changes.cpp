@@ -1,54 +1,60 @@
 #include "view/write_changes.h"
 
+#include <cstddef>
 #include <cstring>
-#include <string_view>
+#include <vector>
 
-#include "records/rewrite.h"
+#include "records/in_place.h"
 #include "run/program.h"
 
 namespace varnek {
 
 namespace {
 
-// Rewrites the file named `target`: every record whose first 25 bytes equal
-// the replacement's becomes the replacement, all others are copied as read.
-// While another program holds the file open (a node has the user file open
-// for the whole of its session), the caller's records are written where they
-// lie instead, each under a lock.
-template <typename Record>
-void RewriteReplacing(platform::Pc& pc, std::string_view target, const Record& replacement) {
-  RecordRewrite rewrite;
-  rewrite.file = target;
-  rewrite.temp_file = kChangeTempFile;
-  rewrite.record_size = static_cast<std::uint16_t>(sizeof(Record));
-  rewrite.carry = [&replacement](std::int32_t, const void* record) -> const void* {
-    return SameName(static_cast<const char*>(record), reinterpret_cast<const char*>(&replacement)) ? &replacement
-                                                                                                     : record;
-  };
-  rewrite.carry_looks_at = kUserNameLength;  // SameName compares the names alone
-  rewrite.in_place_when_held = true;
-  std::int32_t records = 0;
-  RewriteRecordFile(pc, rewrite, records);
+// The field at `offset` of the record, when it differs from the same field
+// of the record as it was read.
+void AddIfChanged(std::vector<FieldChange>& fields, const void* now, const void* before, std::size_t offset,
+                  std::size_t width) {
+  const char* field = static_cast<const char*>(now) + offset;
+  if (std::memcmp(field, static_cast<const char*>(before) + offset, width) == 0) return;
+  fields.push_back({static_cast<std::uint16_t>(offset), static_cast<std::uint16_t>(width), field});
+}
+
+std::vector<FieldChange> ChangedUserFields(const UserRecord& now, const UserRecord& before) {
+  std::vector<FieldChange> fields;
+  AddIfChanged(fields, &now, &before, offsetof(UserRecord, City), sizeof now.City);
+  AddIfChanged(fields, &now, &before, offsetof(UserRecord, Password), sizeof now.Password);
+  AddIfChanged(fields, &now, &before, offsetof(UserRecord, SecurityLevel), sizeof now.SecurityLevel);
+  AddIfChanged(fields, &now, &before, offsetof(UserRecord, SysopComment), sizeof now.SysopComment);
+  return fields;
+}
+
+std::vector<FieldChange> ChangedFormFields(const FormRecord& now, std::uint8_t level_before) {
+  std::vector<FieldChange> fields;
+  if (now.Level != level_before) fields.push_back({offsetof(FormRecord, Level), sizeof now.Level, &now.Level});
+  return fields;
 }
 
 }  // namespace
 
-void WriteChanges(Program& program, const FormRecord& form, UserRecord& user, NameList& list,
-                  std::int16_t selected) {
+void WriteChanges(Program& program, RecordView& view) {
   platform::Pc& pc = program.pc;
-  std::memcpy(user.SysopComment, kVarnekStamp, sizeof(user.SysopComment));
+  std::memcpy(view.user.SysopComment, kVarnekStamp, sizeof(view.user.SysopComment));
 
   // Node k stands for record k: from the head, follow Next selected - 1 times.
-  NameNode* node = list.Head;
-  for (std::int16_t k = 1; k < selected; ++k) node = node->Next;
-  std::memcpy(node->UserName, form.UserName, kUserNameLength);
-  node->Level = form.Level;
+  NameNode* node = program.names.Head;
+  for (std::int16_t k = 1; k < program.SelectedRecord; ++k) node = node->Next;
+  std::memcpy(node->UserName, view.form.UserName, kUserNameLength);
+  node->Level = view.form.Level;
 
   pc.Write("Writing changes to Userfile..");
-  RewriteReplacing(pc, program.config.UserFilePath.view(), user);
+  const std::vector<FieldChange> user_fields = ChangedUserFields(view.user, view.user_as_read);
+  if (!user_fields.empty())
+    WriteFieldsInPlace(pc, program.config.UserFilePath.view(), kUserRecordSize, view.user.Name, user_fields);
   pc.WriteLn();
   pc.Write("Writing changes to RECORDS.DAT...");
-  RewriteReplacing(pc, kRecordFile, form);
+  const std::vector<FieldChange> form_fields = ChangedFormFields(view.form, view.level_as_read);
+  if (!form_fields.empty()) WriteFieldsInPlace(pc, kRecordFile, kFormRecordSize, view.form.UserName, form_fields);
 }
 
 }  // namespace varnek

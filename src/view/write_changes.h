@@ -3,8 +3,7 @@
 
 #include <cstdint>
 
-#include "records/form_record.h"
-#include "view/user_record.h"
+#include "view/record_view.h"
 
 namespace varnek {
 
@@ -14,15 +13,16 @@ struct Program;
 inline constexpr char kVarnekStamp[] = "Via Varnek by Dravon [QZR]    ";
 static_assert(sizeof(kVarnekStamp) - 1 == sizeof(UserRecord::SysopComment));
 
-// Stamps `user`, brings node `selected` (from 1) of `list` up to the form's
-// name and level, and rewrites both files through "$$TEMP$$.VK": every user
-// record named like `user` becomes `user`, every form record named like
-// `form` becomes `form`, all others are copied byte for byte. Each copy is
-// complete and on disk before it takes the old file's place in one step, so
-// a file is never missing or half written under its own name, also when the
-// user file lies on another filesystem. Writes the two progress messages at
-// the cursor.
-void WriteChanges(Program& program, const FormRecord& form, UserRecord& user, NameList& list,
-                  std::int16_t selected);
+// Stamps the view's user record, brings the selected record's node of the
+// list up to the form's name and level, and writes the changes where the
+// records lie: in every user record named like the view's, the fields that
+// differ from the record as the view read it (city, password, security
+// level, the stamp in the SysOp comment), and in every form record of
+// RECORDS.DAT named like the view's, its level byte when the level changed.
+// Each record is locked while its fields are written, each field with one
+// write of its own; nothing else of any record is written, so what other
+// programs write into the files meanwhile stays. Writes the two progress
+// messages at the cursor.
+void WriteChanges(Program& program, RecordView& view);
 
 }  // namespace varnek

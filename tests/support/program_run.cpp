@@ -65,8 +65,24 @@ std::vector<std::string> TempDir::List() const {
 
 std::string RunResult::Row(int row) const { return platform::ScreenRow(cells.data(), row); }
 
+namespace {
+// The scripted console, with another program that acts at each wait.
+class WaitingHost : public platform::ScriptedHost {
+ public:
+  WaitingHost(std::vector<platform::ScriptedKey> keys, std::function<void()> at_wait)
+      : ScriptedHost(std::move(keys)), at_wait_(std::move(at_wait)) {}
+  void Sleep(std::uint32_t ms, platform::Keyboard& keyboard) override {
+    if (at_wait_) at_wait_();
+    ScriptedHost::Sleep(ms, keyboard);
+  }
+
+ private:
+  std::function<void()> at_wait_;
+};
+}  // namespace
+
 RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform::Pc&)> program) {
-  platform::ScriptedHost host(setup.keys);
+  WaitingHost host(setup.keys, setup.at_wait);
   platform::RunOptions options;
   options.directory = dir.path();
   options.environment = setup.env;

@@ -55,6 +55,7 @@ struct RunSetup {
   std::map<std::string, std::string> env;  // the program's whole environment
   std::uint8_t dos_major = 5;
   std::function<void(platform::Pc&)> before;  // e.g. fault injection or an interrupt trace
+  std::function<void()> at_wait;              // another program at work while the program waits
 };
 
 // Runs `program` (the whole program unless given) in dir on a scripted console.

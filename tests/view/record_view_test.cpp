@@ -211,7 +211,7 @@ TEST(ViewRecord, EscDuringTheFormWaitLeavesTheFormAndTheView) {
   EXPECT_EQ(v.run.keys_left, 0u);
 }
 
-TEST(ViewRecord, AnEditUndoneByASecondEditStillWritesBothFilesWithTheStamp) {
+TEST(ViewRecord, AnEditUndoneByASecondEditStillWritesTheStamp) {
   TempDir dir;
   WriteBoard(dir);
   const FileState before = StateOf(dir);
@@ -231,8 +231,8 @@ TEST(ViewRecord, AnEditUndoneByASecondEditStillWritesBothFilesWithTheStamp) {
   const FileState after = StateOf(dir);
   EXPECT_EQ(after.users.substr(0, 400), expected_user);
   EXPECT_EQ(after.users.substr(400), before.users.substr(400));
-  EXPECT_EQ(after.records, before.records);  // rewritten with the same bytes
-  EXPECT_NE(after.records_inode, before.records_inode);
+  EXPECT_EQ(after.records, before.records);  // the level did not change: not written
+  EXPECT_EQ(after.records_inode, before.records_inode);
   EXPECT_EQ(v.run.Row(1), "Writing changes to Userfile..");
   EXPECT_EQ(v.run.Row(2), "Writing changes to RECORDS.DAT...");
 }

@@ -65,8 +65,19 @@ inline varnek::NameList ListOf(platform::Pc& pc, const std::vector<demo::Caller>
   return list;
 }
 
+// A record view of the form record and user record as read from the files.
+inline varnek::RecordView ViewOf(const demo::Caller& record, const demo::Caller& user) {
+  varnek::RecordView view;
+  view.form = FormFrom(demo::FormRecordBytes(record));
+  view.user = UserFrom(demo::UserRecordBytes(user));
+  view.user_as_read = view.user;
+  view.level_as_read = view.form.Level;
+  return view;
+}
+
 struct Written {
   RunResult run;
+  varnek::RecordView view;
   std::vector<std::string> node_names;
   std::vector<int> node_levels;
   varnek::UserRecord user;  // the view's record afterwards
@@ -79,35 +90,56 @@ inline Written Write(const TempDir& dir, std::int16_t selected, const std::strin
   Written w;
   w.run = RunIn(dir, {.env = env}, [&](platform::Pc& pc) {
     ViewProgram vp(pc, user_file);
-    varnek::NameList list = ListOf(pc, Records());
-    ListKeeper keeper(pc, list);
-    varnek::FormRecord form = FormFrom(demo::FormRecordBytes(Records()[static_cast<std::size_t>(selected - 1)]));
-    w.user = UserFrom(demo::UserRecordBytes(Users()[1]));
-    std::memcpy(w.user.City, "NEW CITY                ", 24);
-    form.Level = 50;
-    w.user.SecurityLevel = 50;
+    vp.program.names = ListOf(pc, Records());
+    vp.program.SelectedRecord = selected;
+    varnek::RecordView& view = w.view;
+    view = ViewOf(Records()[static_cast<std::size_t>(selected - 1)], Users()[1]);
+    std::memcpy(view.user.City, "NEW CITY                ", 24);
+    view.form.Level = 50;
+    view.user.SecurityLevel = 50;
     pc.TextColor(9);
     pc.TextBackground(0);
     pc.ClrScr();
-    varnek::WriteChanges(vp.program, form, w.user, list, selected);
-    for (auto* n = list.Head; n != nullptr; n = n->Next) {
+    varnek::WriteChanges(vp.program, view);
+    for (auto* n = vp.program.names.Head; n != nullptr; n = n->Next) {
       w.node_names.emplace_back(n->UserName, 25);
       w.node_levels.push_back(n->Level);
     }
   });
+  w.user = w.view.user;  // stamped, also when the run stopped in the second pass
   return w;
 }
 
-inline std::string Edited(const varnek::UserRecord& user) { return BytesOf(user); }
-
-inline std::string ExpectedUserFile(const varnek::UserRecord& edited) {
-  const auto users = Users();
-  return demo::UserRecordBytes(users[0]) + Edited(edited) + demo::UserRecordBytes(users[2]) + Edited(edited);
+// A user record with the fields a write-back writes taken from `edited`:
+// the city, the password, the security level and the SysOp comment.
+inline std::string WithFieldsOf(std::string record, const varnek::UserRecord& edited) {
+  const std::string e = BytesOf(edited);
+  for (auto [offset, width] : {std::pair{25, 24}, std::pair{49, 12}, std::pair{107, 1}, std::pair{153, 30}})
+    record.replace(static_cast<std::size_t>(offset), static_cast<std::size_t>(width), e, static_cast<std::size_t>(offset),
+                   static_cast<std::size_t>(width));
+  return record;
 }
 
-inline std::string EditedForm(std::size_t index) {
-  std::string bytes = demo::FormRecordBytes(Records()[index]);
-  bytes[25] = 50;
+// The user file after the write-back of `edited`: both records of JOHN SMITH
+// carry its fields, every other byte is as it was.
+inline std::string ExpectedUserFile(const varnek::UserRecord& edited) {
+  std::string bytes;
+  for (const auto& u : Users()) {
+    const std::string record = demo::UserRecordBytes(u);
+    bytes += u.name == "JOHN SMITH" ? WithFieldsOf(record, edited) : record;
+  }
+  return bytes;
+}
+
+// RECORDS.DAT after a write-back of level 50 for JOHN SMITH: the level byte
+// of both of his records, nothing else.
+inline std::string ExpectedRecordFile() {
+  std::string bytes;
+  for (const auto& r : Records()) {
+    std::string record = demo::FormRecordBytes(r);
+    if (r.name == "JOHN SMITH") record[25] = 50;
+    bytes += record;
+  }
   return bytes;
 }
 

@@ -1,0 +1,92 @@
+#include "records/in_place.h"
+
+#include <cstring>
+
+#include "records/form_record.h"
+
+namespace varnek {
+
+namespace {
+
+constexpr std::uint16_t kLockViolation = 33;
+constexpr int kLooksAtAPart = 3;      // before a short tail counts as torn
+constexpr int kMostLooks = 20;        // in all, however many records come in parts
+constexpr int kMostLockTries = 50;
+constexpr std::uint32_t kWaitMs = 100;
+constexpr std::uint16_t kBigRecord = 4096;  // records of this size are scanned by their names only
+
+// Runs one file operation with the I/O check off and returns its result.
+template <typename Operation>
+std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
+  const bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  operation();
+  pc.SetIoChecking(checking);
+  return pc.IOResult();
+}
+
+}  // namespace
+
+bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t record_size) {
+  std::int64_t part = -1;
+  int looks = 0;
+  for (int look = 1;; ++look) {
+    const std::int64_t size = pc.Stamp(f).size;
+    if (size % record_size == 0) return true;
+    if (size / record_size != part) {
+      part = size / record_size;
+      looks = 0;
+    }
+    if (++looks > kLooksAtAPart || look > kMostLooks) return false;
+    pc.Delay(kWaitMs);
+  }
+}
+
+void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record) {
+  for (int tries = 1;; ++tries) {
+    const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
+    if (result == 0) return;
+    if (result != kLockViolation || tries == kMostLockTries) {
+      pc.SetIoError(result);
+      pc.CheckIo();
+    }
+    pc.Delay(kWaitMs);
+  }
+}
+
+std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::uint16_t record_size,
+                                const char* name, const std::vector<FieldChange>& fields) {
+  platform::File f;
+  pc.Assign(f, file);
+  pc.Reset(f, record_size);
+  const bool whole = WaitForWholeRecords(pc, f, record_size);
+  const std::int32_t count = pc.FileSize(f);
+  if (!whole) {
+    // The torn record's read stops the run before anything is written.
+    std::vector<char> tail(record_size);
+    pc.Seek(f, count);
+    pc.Read(f, tail.data());
+  }
+  // Small records are read whole, one after the other (served from a read
+  // ahead); of big ones only the names, which the platform reads ahead too.
+  const std::uint16_t look = record_size < kBigRecord ? record_size : kUserNameLength;
+  std::vector<char> seen(look);
+  char fresh[kUserNameLength];
+  std::int32_t written = 0;
+  for (std::int32_t n = 0; n < count; ++n) {
+    pc.ReadPart(f, n, 0, seen.data(), look);
+    if (std::memcmp(seen.data(), name, kUserNameLength) != 0) continue;
+    LockWhenFree(pc, f, n);
+    pc.ReadPart(f, n, 0, fresh, kUserNameLength);  // from the disk, now that it is locked
+    if (std::memcmp(fresh, name, kUserNameLength) == 0) {
+      for (const FieldChange& field : fields) pc.WritePart(f, n, field.offset, field.bytes, field.width);
+      ++written;
+    }
+    pc.UnlockRecord(f, n);
+  }
+  if (written > 0) pc.Commit(f);
+  pc.Close(f);
+  return written;
+}
+
+}  // namespace varnek

@@ -1,0 +1,47 @@
+// Work on a record file where it lies, beside the programs that have it
+// open: a PCBoard node writes its callers' user records through a handle it
+// keeps for the whole session, the questionnaire program appends to
+// RECORDS.DAT, and either may do so while Varnek works.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/runtime/pc.h"
+
+namespace varnek {
+
+// Waits while the open file ends in a part record that another program is
+// still appending: each part record is looked at a few times, 100 ms apart,
+// and one that completes (or is followed by the next one) starts the count
+// afresh. True once the file holds whole records only; false when its tail
+// stays short (a torn file).
+// `record_size` is the file's record size (the file may be open with
+// another, as a file of bytes).
+bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t record_size);
+
+// Locks record n (from 0) of the open file, waiting while another program
+// holds a lock on any of its bytes; a lock that stays held stops the run
+// with 33 (lock violation).
+void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record);
+
+// One field of a record: `width` bytes from byte `offset`, and what they
+// become.
+struct FieldChange {
+  std::uint16_t offset;
+  std::uint16_t width;
+  const void* bytes;
+};
+
+// Writes the fields into every record of the file whose first 25 bytes are
+// `name`, where the record lies: each such record is locked, its name read
+// again from the disk under the lock, and each field written with one write
+// of its own, so that another program's write to any other byte of the
+// record is never undone and a crash leaves each field old or new. The
+// file is flushed at the end. A torn file stops the run with 100 before
+// anything is written. The number of records written.
+std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::uint16_t record_size,
+                                const char* name, const std::vector<FieldChange>& fields);
+
+}  // namespace varnek
