@@ -3,6 +3,7 @@
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
 #include "records/form_record.h"
+#include "records/move_down.h"
 
 namespace varnek {
 
@@ -71,6 +72,9 @@ void AskForPaths(Program& program) {
 void StartUp(Program& program) {
   platform::Pc& pc = program.pc;
   pc.ClrScr();
+  // A deletion in the file itself that a crash or a power loss cut off is
+  // finished before anything else reads RECORDS.DAT.
+  FinishCutDeletion(pc);
   // A RECORDS.DAT without a single byte holds no record to work on either.
   if (!FileExists(pc, kRecordsDat) || RecordFileEmpty(pc)) StopWith(pc, "No records found!");
 

@@ -1,5 +1,7 @@
 #include "records/browser.h"
 
+#include <algorithm>
+#include <string>
 #include <string_view>
 
 #include "records/delete_record.h"
@@ -53,6 +55,22 @@ Key ReadListKey(platform::Pc& pc) {
 }
 
 std::int16_t Narrow(std::int32_t value) { return static_cast<std::int16_t>(value); }
+
+// The first record of the page that holds record `record`.
+std::int16_t PageOf(std::int32_t record) { return Narrow((record - 1) / kPageLines * kPageLines + 1); }
+
+// Where another program has changed RECORDS.DAT under the list, the list is
+// made anew from the file, with a note beside it until the next key.
+constexpr int kNoteColumn = 51;
+constexpr int kNoteRow = 15;
+constexpr std::string_view kReloadedNote = "File changed, list reloaded";
+
+void ShowNote(platform::Pc& pc, std::string_view note) {
+  pc.GotoXY(kNoteColumn, kNoteRow);
+  pc.TextColor(12);
+  pc.TextBackground(0);
+  pc.Write(note);
+}
 
 }  // namespace
 
@@ -116,6 +134,21 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
     if (pages_drawn != nullptr) ++*pages_drawn;
   };
 
+  // The list made anew from the file, the marker kept within it on the page
+  // that holds it; false when no record is left.
+  bool note_shown = false;
+  auto resync = [&] {
+    ReloadNameList(pc, list);
+    if (list.Count == 0) return false;
+    state.Current = Narrow(std::clamp<std::int32_t>(state.Current, 1, list.Count));
+    state.Previous = state.Current;
+    state.PageTop = PageOf(state.Current);
+    redraw();
+    ShowNote(pc, kReloadedNote);
+    note_shown = true;
+    return true;
+  };
+
   pc.TextColor(15);
   pc.TextBackground(0);
   DrawListScreen(pc);
@@ -134,22 +167,34 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
       state.Previous = state.Current;
       key = ReadListKey(pc);
     } while (!Accepted(key));
+    if (note_shown) {
+      ShowNote(pc, std::string(kReloadedNote.size(), ' '));
+      note_shown = false;
+    }
 
     const std::int32_t count = list.Count;
     const std::int32_t current = state.Current;
     bool leave = false;
     std::int16_t result = 0;
     if (key.code == kEnter) {
-      leave = true;
-      result = state.Current;
+      // The record on view must be the one the list shows.
+      if (RecordStillListed(pc, list, state.Current)) {
+        leave = true;
+        result = state.Current;
+      } else {
+        leave = !resync();
+      }
     } else if (key.code == kEsc) {
       leave = true;
     } else if (key.code == kAltD) {
-      DeleteRecord(pc, state.Current, list);
-      if (list.Count == 0)
+      if (!RecordStillListed(pc, list, state.Current) || !DeleteRecord(pc, state.Current, list)) {
+        leave = !resync();
+      } else if (list.Count == 0) {
         leave = true;
-      else
+      } else {
+        state.PageTop = PageOf(state.Current);
         redraw();
+      }
     } else if (key.code == kHome) {
       if (current != 1) {
         state.PageTop = 1;

@@ -1,5 +1,9 @@
 #include "records/delete_record.h"
 
+#include <algorithm>
+#include <cstring>
+
+#include "records/move_down.h"
 #include "records/rewrite.h"
 
 namespace varnek {
@@ -23,52 +27,61 @@ void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
   pc.FreeMem(node, sizeof(NameNode));
 }
 
-// No RECORDS.DAT is left once its last record is gone, unless another
-// program has appended one since: that record is its, not ours to erase.
-void EraseIfEmpty(platform::Pc& pc) {
-  platform::File emptied;
-  pc.Assign(emptied, kRecordFile);
-  pc.Reset(emptied, 1);
-  const bool empty = pc.FileSize(emptied) == 0;
-  pc.Close(emptied);
-  if (empty) pc.Erase(emptied);
+// Whether a copy may take RECORDS.DAT's place: only where this process can
+// see the other programs that hold the file.
+bool MayReplace(platform::Pc& pc) {
+  platform::File f;
+  pc.Assign(f, kRecordFile);
+  pc.Reset(f, kFormRecordSize);
+  const bool visible = pc.HoldersVisible(f);
+  pc.Close(f);
+  return visible;
 }
 
 }  // namespace
 
-void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
+bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
+  const NameNode* node = list.Head;
+  for (std::int32_t k = 1; k < current && node != nullptr; ++k) node = node->Next;
+  if (node == nullptr) return false;
+  char head[kRecordHeadSize];
+  std::memcpy(head, node->UserName, kUserNameLength);
+  head[kUserNameLength] = static_cast<char>(node->Level);
+
   const std::int32_t count_on_entry = list.Count;
-  RecordRewrite rewrite;
-  rewrite.file = kRecordFile;
-  rewrite.temp_file = kRecordTempFile;
-  rewrite.record_size = kFormRecordSize;
-  // The copy goes by position only: the record left out is the one at
-  // position `current`, whatever its name.
-  const std::int32_t skipped = current;
-  rewrite.carry = [skipped](std::int32_t i, const void* record) { return i == skipped ? nullptr : record; };
-  rewrite.carry_looks_at = 0;
-  rewrite.opened = [&] {
+  auto opened = [&] {
     pc.GotoXY(58, 15);
     pc.TextColor(4);
     pc.Write("Working:    %");
     pc.TextColor(12);
   };
-  rewrite.before_read = [&](std::int32_t i) {
+  auto before_read = [&](std::int32_t i) {
     pc.GotoXY(67, 15);
     pc.Write(pc.Percent(i, count_on_entry), 3);
   };
   std::int32_t records = 0;
-  RewriteRecordFile(pc, rewrite, records);
+  bool deleted = false;
+  bool in_place = !MayReplace(pc);
+  if (!in_place) {
+    const Copied copied = DeleteByCopy(pc, RecordCopy{current, head, opened, before_read}, records);
+    in_place = copied == Copied::Held;  // a holder would go on writing into the old file
+    deleted = copied == Copied::Replaced;
+  }
+  if (in_place) {
+    opened();
+    deleted = DeleteInPlace(pc, current, head, before_read, records) == MovedDown::Deleted;
+  }
   pc.GotoXY(58, 15);
   pc.Write("             ");
-  list.Count = records;
-  if (list.Count == 0) EraseIfEmpty(pc);
+  if (!deleted) return false;
 
+  list.Count = records;
   UnlinkNode(pc, list, current);
   // Records that another program appended since the list was made get their
   // nodes now, so that node k still stands for record k.
   MatchNameList(pc, list);
-  if (current > list.Count) current = static_cast<std::int16_t>(current - 1);
+  current = static_cast<std::int16_t>(std::min<std::int32_t>(current, list.Count));
+  return true;
 }
 
 }  // namespace varnek

@@ -8,12 +8,20 @@
 
 namespace varnek {
 
-// Copies every record but number `current` into "$$TMP$$.VK" with the
-// "Working:    %" progress on row 15, then puts the copy in RECORDS.DAT's
-// place in one step once it is complete on disk (no RECORDS.DAT is left when
-// no record is). Count is read back from the copy; the node is unlinked and
-// freed; `current` moves back by one when it lies beyond the new Count.
-// Requires 1 <= current <= list.Count.
-void DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list);
+// Removes record `current` from RECORDS.DAT with the "Working:    %"
+// progress on row 15, when the file still holds there the record that the
+// list shows (its name and level); returns false, with the file and the
+// list as they were, when it does not.
+//
+// As the file's owner (or root) the records but that one are copied into
+// "$$TMP$$.VK", and the copy takes RECORDS.DAT's place in one step once it
+// is complete on disk. Where the system hides the other programs that hold
+// the file from this user (another user of the board's group), or where
+// one holds it, the records behind it move down in the file itself
+// (records/move_down.h). An empty RECORDS.DAT stays when the last record
+// goes. Count is read back from the file; the node is unlinked and freed,
+// nodes are added for records appended since the list was made; `current`
+// is kept within Count. Requires 1 <= current <= list.Count.
+bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list);
 
 }  // namespace varnek

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "records/in_place.h"
 #include "screen/fonts.h"
 
 namespace varnek {
@@ -42,6 +43,9 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
   platform::File f;
   pc.Assign(f, kRecordFile);
   pc.Reset(f, kFormRecordSize);
+  // A record that the questionnaire program is appending right now is
+  // waited for, and listed once it is whole.
+  WaitForWholeRecords(pc, f, kFormRecordSize);
   list.Count = pc.FileSize(f);
   if (list.Count > kMaxRecords) {
     pc.Close(f);
@@ -138,6 +142,49 @@ void FreeNameList(platform::Pc& pc, NameList& list) {
     list.Head = next;
   }
   list.Count = 0;
+}
+
+namespace {
+// Opens RECORDS.DAT; false when another program has removed it.
+bool OpenIfThere(platform::Pc& pc, platform::File& f) {
+  constexpr std::uint16_t kFileNotFound = 2;
+  pc.Assign(f, kRecordFile);
+  const bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  pc.Reset(f, kFormRecordSize);
+  pc.SetIoChecking(checking);
+  const std::uint16_t result = pc.IOResult();
+  if (result == kFileNotFound) return false;
+  pc.SetIoError(result);
+  pc.CheckIo();
+  return true;
+}
+}  // namespace
+
+void ReloadNameList(platform::Pc& pc, NameList& list) {
+  FreeNameList(pc, list);
+  platform::File f;
+  if (!OpenIfThere(pc, f)) return;
+  list.Count = pc.FileSize(f);
+  pc.Close(f);
+  MatchNameList(pc, list);
+}
+
+bool RecordStillListed(platform::Pc& pc, const NameList& list, std::int16_t number) {
+  const NameNode* node = list.Head;
+  for (std::int32_t k = 1; k < number && node != nullptr; ++k) node = node->Next;
+  if (node == nullptr) return false;
+  platform::File f;
+  if (!OpenIfThere(pc, f)) return false;
+  bool listed = pc.FileSize(f) >= number;
+  if (listed) {
+    char head[kRecordHeadSize];
+    pc.ReadPart(f, number - 1, 0, head, kRecordHeadSize);
+    listed = std::memcmp(head, node->UserName, kUserNameLength) == 0 &&
+             static_cast<std::uint8_t>(head[kUserNameLength]) == node->Level;
+  }
+  pc.Close(f);
+  return listed;
 }
 
 void ReadFormRecord(platform::Pc& pc, std::int16_t number, FormRecord& record) {

@@ -59,6 +59,15 @@ void LoadNameList(platform::Pc& pc, NameList& list);
 // record numbers can address are listed.
 void MatchNameList(platform::Pc& pc, NameList& list);
 
+// Builds the list anew from RECORDS.DAT as it now is, without the loading
+// screen: its whole records, no more than record numbers can address.
+void ReloadNameList(platform::Pc& pc, NameList& list);
+
+// Whether record `number` (from 1) of RECORDS.DAT still holds the name and
+// level that its node shows: another program may have shortened or purged
+// the file since the list was made.
+bool RecordStillListed(platform::Pc& pc, const NameList& list, std::int16_t number);
+
 // Gives every node of the list back to the heap; the list is then empty.
 void FreeNameList(platform::Pc& pc, NameList& list);
 

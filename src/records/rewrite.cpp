@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "records/form_record.h"
+#include "records/in_place.h"
+
 namespace varnek {
 
 namespace {
@@ -13,12 +16,9 @@ using platform::FileStamp;
 
 constexpr std::uint16_t kAccessDenied = 5;
 constexpr std::uint16_t kSharingViolation = 32;
-constexpr std::uint16_t kLockViolation = 33;
-constexpr int kMaxPasses = 3;     // copies made afresh after writes inside the file
-constexpr int kMaxSettles = 50;   // catch-ups and waits for one copy
-constexpr int kMaxLockTries = 50;
-constexpr int kMaxPartWaits = 3;  // looks at a short last record before it counts as torn
-constexpr std::uint32_t kWaitMs = 100;
+constexpr int kMaxPasses = 3;    // copies made afresh after writes inside the file
+constexpr int kMaxSettles = 50;  // catch-ups for one copy
+constexpr std::int32_t kRunRecords = (1 << 20) / kFormRecordSize;  // the most one run copies at a time
 
 [[noreturn]] void Refuse(platform::Pc& pc, std::uint16_t code, platform::Site site = platform::Site::current()) {
   pc.SetIoError(code);
@@ -36,34 +36,14 @@ std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
   return pc.IOResult();
 }
 
-constexpr std::uint16_t kBigRecord = 4096;       // records at least this big are copied in runs
-constexpr std::int32_t kRunBytes = 1 << 20;      // the most one run copies at a time
-
-// Whether the file's records are looked at only in part and copied in runs.
-bool InRuns(const RecordRewrite& rw) {
-  return rw.record_size >= kBigRecord && rw.carry_looks_at >= 0 && rw.carry_looks_at < rw.record_size;
-}
-
-// Reads what `carry` looks at of record i (from 1) into buffer.
-void ReadLookedAt(platform::Pc& pc, const RecordRewrite& rw, File& source, std::int32_t i, void* buffer) {
-  if (rw.carry_looks_at <= 0) return;
-  pc.Seek(source, i - 1);
-  source.record_size = static_cast<std::uint16_t>(rw.carry_looks_at);
-  pc.Read(source, buffer);
-  source.record_size = rw.record_size;
-}
-
-// Copies records `from` (from 1) to the end of the file into the copy; the
-// number of the last record read. Only whole records are copied: a record
-// that another program is appending right now is taken once it is whole.
-// The percentage goes on record by record; records carried as they are
-// gather into a run that is copied inside the kernel, at most kRunBytes at a
-// time, so that the copy never runs far behind what is shown.
-std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t from,
-                    void* buffer) {
-  pc.Seek(source, from - 1);
-  const bool in_runs = InRuns(rw);
-  const std::int32_t most = std::max<std::int32_t>(1, kRunBytes / rw.record_size);
+// Copies records `from` (from 1) to the end of the file into the copy;
+// the number of the last record read, or 0 when the record left out no
+// longer holds the name and level the list shows. Only whole records are
+// copied: a record that another program is appending right now is taken
+// once it is whole. The percentage goes on record by record; the records
+// are copied in runs, at most a megabyte at a time, so that the copy never
+// runs far behind what is shown.
+std::int32_t CopyOn(platform::Pc& pc, const RecordCopy& rc, File& source, File& copy, std::int32_t from) {
   std::int32_t run_from = from;
   std::int32_t run = 0;
   auto copy_run = [&] {
@@ -74,20 +54,15 @@ std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, Fil
   };
   std::int32_t i = from;
   for (std::int32_t whole = pc.FileSize(source); i <= whole; ++i) {
-    if (rw.before_read) rw.before_read(i);
-    if (!in_runs) {
-      pc.Read(source, buffer);
-      if (const void* out = rw.carry(i, buffer)) pc.Write(copy, out);
+    if (rc.before_read) rc.before_read(i);
+    if (i == rc.skipped) {
+      copy_run();
+      char head[kRecordHeadSize];
+      pc.ReadPart(source, i - 1, 0, head, kRecordHeadSize);
+      if (std::memcmp(head, rc.head, kRecordHeadSize) != 0) return 0;
     } else {
-      ReadLookedAt(pc, rw, source, i, buffer);
-      const void* out = rw.carry(i, buffer);
-      if (out == buffer) {
-        if (run == 0) run_from = i;
-        if (++run == most) copy_run();
-      } else {
-        copy_run();
-        if (out != nullptr) pc.Write(copy, out);
-      }
+      if (run == 0) run_from = i;
+      if (++run == kRunRecords) copy_run();
     }
     if (i == whole) {
       copy_run();
@@ -98,104 +73,65 @@ std::int32_t CopyOn(platform::Pc& pc, const RecordRewrite& rw, File& source, Fil
   return i - 1;
 }
 
-// Bytes past the last whole record: a record being appended, or a torn tail.
-bool PartRecordAtEnd(platform::Pc& pc, File& source) {
-  return pc.Stamp(source).size % source.record_size != 0;
-}
-
 // Whether the copy still holds what the file's first `records` records make
 // of it: another program may have written anywhere while it was copied.
-bool CopyStillRight(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, std::int32_t records,
-                    void* buffer, void* copied) {
+bool CopyStillRight(platform::Pc& pc, const RecordCopy& rc, File& source, File& copy, std::int32_t records,
+                    std::vector<std::uint8_t>& buffer, std::vector<std::uint8_t>& copied) {
   if (pc.FileSize(source) < records) return false;
   pc.Seek(source, 0);
   pc.Seek(copy, 0);
   for (std::int32_t i = 1; i <= records; ++i) {
-    pc.Read(source, buffer);
-    const void* out = rw.carry(i, buffer);
-    if (out == nullptr) continue;
-    pc.Read(copy, copied);
-    if (std::memcmp(out, copied, rw.record_size) != 0) return false;
+    pc.Read(source, buffer.data());
+    if (i == rc.skipped) continue;
+    pc.Read(copy, copied.data());
+    if (buffer != copied) return false;
   }
   return true;
 }
 
-void LockWhenFree(platform::Pc& pc, File& f, std::int32_t record) {
-  for (int tries = 1;; ++tries) {
-    const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
-    if (result == 0) return;
-    if (result != kLockViolation || tries == kMaxLockTries) Refuse(pc, result);
-    pc.Delay(kWaitMs);
-  }
+// Whether the name RECORDS.DAT still leads to the file that was copied.
+bool SameFileAtName(platform::Pc& pc, File& source) {
+  File named;
+  pc.Assign(named, kRecordFile);
+  if (Unchecked(pc, [&] { pc.Reset(named, kFormRecordSize); }) != 0) return false;
+  const FileStamp there = pc.Stamp(named);
+  pc.Close(named);
+  const FileStamp held = pc.Stamp(source);
+  return there.device == held.device && there.inode == held.inode;
 }
 
-// The copy has proved the file whole; the records it changed are written
-// where they lie instead, each read again and written under a lock of its
-// bytes, as the programs that hold the file open write theirs.
-std::int32_t WriteInPlace(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, void* buffer) {
-  pc.Close(copy);
-  pc.Erase(copy);
-  const std::int32_t count = pc.FileSize(source);
-  for (std::int32_t n = 0; n < count; ++n) {
-    pc.Seek(source, n);
-    pc.Read(source, buffer);
-    if (rw.carry(n + 1, buffer) == buffer) continue;
-    LockWhenFree(pc, source, n);
-    pc.Seek(source, n);
-    pc.Read(source, buffer);
-    const void* out = rw.carry(n + 1, buffer);
-    if (out != buffer && out != nullptr) {
-      pc.Seek(source, n);
-      pc.Write(source, out);
-    }
-    pc.UnlockRecord(source, n);
-  }
-  pc.Commit(source);
-  pc.Close(source);
-  return count;
-}
-
-enum class Settled { Replaced, InPlace, CopyAgain };
+enum class Settled { Replaced, Held, NotThere, CopyAgain };
 
 // Brings a finished copy to the file's place: records appended meanwhile are
-// added to it, a holder of the file is waited for or written around.
-Settled Settle(platform::Pc& pc, const RecordRewrite& rw, File& source, File& copy, FileStamp stamp,
-               std::int32_t read, std::vector<std::uint8_t>& buffer, std::int32_t& records) {
-  std::vector<std::uint8_t> copied(rw.record_size);
-  int part_waits = 0;
+// added to it; a holder of the file is left to the caller.
+Settled Settle(platform::Pc& pc, const RecordCopy& rc, File& source, File& copy, FileStamp stamp,
+               std::int32_t read, std::int32_t& records) {
+  std::vector<std::uint8_t> buffer(kFormRecordSize), copied(kFormRecordSize);
   for (int settle = 1; settle <= kMaxSettles; ++settle) {
-    if (PartRecordAtEnd(pc, source)) {
-      // A record being appended is whole within moments; a tail that stays
-      // short is torn, and its read stops the run before anything changed.
-      if (++part_waits <= kMaxPartWaits) {
-        pc.Delay(kWaitMs);
-        continue;
-      }
-      if (rw.before_read) rw.before_read(read + 1);
+    if (!WaitForWholeRecords(pc, source, kFormRecordSize)) {
+      // A tail that stays short is torn: its read stops the run before
+      // anything changed.
+      if (rc.before_read) rc.before_read(read + 1);
       pc.Seek(source, read);
       pc.Read(source, buffer.data());
     }
     const FileStamp now = pc.Stamp(source);
     if (now != stamp) {
-      if (!CopyStillRight(pc, rw, source, copy, read, buffer.data(), copied.data())) return Settled::CopyAgain;
+      if (!CopyStillRight(pc, rc, source, copy, read, buffer, copied)) return Settled::CopyAgain;
       stamp = now;
-      read = CopyOn(pc, rw, source, copy, read + 1, buffer.data());
+      read = CopyOn(pc, rc, source, copy, read + 1);
+      if (read == 0) return Settled::NotThere;
       continue;
     }
     records = pc.FileSize(copy);
     pc.Commit(copy);
     const std::uint16_t result = Unchecked(pc, [&] { pc.ReplaceFile(copy, source, stamp); });
     if (result == 0) return Settled::Replaced;
-    if (result == kSharingViolation && rw.in_place_when_held) {
-      records = WriteInPlace(pc, rw, source, copy, buffer.data());
-      return Settled::InPlace;
-    }
-    if (result == kSharingViolation) {
-      pc.Delay(kWaitMs);
-      continue;
-    }
+    if (result == kSharingViolation) return Settled::Held;
     // Refused because the file was written to meanwhile: caught up above.
     if (result == kAccessDenied && pc.Stamp(source) != stamp) continue;
+    // Another file has taken the name: the record is not there to delete.
+    if (result == kAccessDenied && !SameFileAtName(pc, source)) return Settled::NotThere;
     Refuse(pc, result);
   }
   Refuse(pc, kAccessDenied);
@@ -203,30 +139,38 @@ Settled Settle(platform::Pc& pc, const RecordRewrite& rw, File& source, File& co
 
 }  // namespace
 
-Rewritten RewriteRecordFile(platform::Pc& pc, const RecordRewrite& rw, std::int32_t& records) {
+Copied DeleteByCopy(platform::Pc& pc, const RecordCopy& rc, std::int32_t& records) {
   File source;
   File copy;
-  pc.Assign(source, rw.file);
-  pc.Assign(copy, rw.temp_file);
-  pc.Reset(source, rw.record_size);
+  pc.Assign(source, kRecordFile);
+  pc.Assign(copy, kRecordTempFile);
+  pc.Reset(source, kFormRecordSize);
   // A temporary file left by an earlier stop is removed and made anew, never
   // written through a link.
-  pc.Rewrite(copy, rw.record_size);
-  if (rw.opened) rw.opened();
-  std::vector<std::uint8_t> buffer(rw.record_size);
+  pc.Rewrite(copy, kFormRecordSize);
+  if (rc.opened) rc.opened();
+  auto give_up = [&](Copied why) {
+    pc.Close(copy);
+    pc.Erase(copy);
+    pc.Close(source);
+    return why;
+  };
   for (int pass = 1;; ++pass) {
     const FileStamp stamp = pc.Stamp(source);
-    const std::int32_t read = CopyOn(pc, rw, source, copy, 1, buffer.data());
-    switch (Settle(pc, rw, source, copy, stamp, read, buffer, records)) {
+    const std::int32_t read = CopyOn(pc, rc, source, copy, 1);
+    if (read == 0) return give_up(Copied::NotThere);
+    switch (Settle(pc, rc, source, copy, stamp, read, records)) {
       case Settled::Replaced:
-        return Rewritten::Replaced;
-      case Settled::InPlace:
-        return Rewritten::InPlace;
+        return Copied::Replaced;
+      case Settled::Held:
+        return give_up(Copied::Held);
+      case Settled::NotThere:
+        return give_up(Copied::NotThere);
       case Settled::CopyAgain:
         break;
     }
     if (pass == kMaxPasses) Refuse(pc, kAccessDenied);
-    pc.Rewrite(copy, rw.record_size);
+    pc.Rewrite(copy, kFormRecordSize);
   }
 }
 

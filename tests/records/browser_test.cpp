@@ -57,6 +57,7 @@ struct Browsed {
 };
 
 Browsed Browse(const TempDir& dir, int count, BrowserState start, std::vector<ScriptedKey> script) {
+  testing::WriteRecordHeads(dir, count);
   testing::Run run(dir, std::move(script));
   Browsed b;
   b.state = start;
@@ -205,6 +206,7 @@ TEST(BrowseList, MovingBlanksTheMarkerOfThePreviousLine) {
 
 TEST(BrowseList, ComesBackOnTheSamePageAndRecord) {
   TempDir dir;
+  testing::WriteRecordHeads(dir, 45);
   testing::Run run(dir, {X(kPgDn), X(kDown), keys::Enter(), keys::Esc()});
   BrowserState state;
   std::int16_t first = -1, second = -1;
@@ -263,7 +265,7 @@ TEST_P(BrowseDelete, DeletesTheCurrentRecord) {
   EXPECT_EQ(b.pages, c.pages_drawn);
   EXPECT_EQ(testing::ListNames(list), testing::Names(c.left));
   if (c.left.empty()) {
-    EXPECT_FALSE(std::filesystem::exists(dir / "RECORDS.DAT"));
+    EXPECT_EQ(testing::FileBytes(dir / "RECORDS.DAT"), "") << "an empty RECORDS.DAT is left";
   } else {
     EXPECT_EQ(b.state.PageTop, c.page_top_after);
     EXPECT_EQ(testing::RecordsInFile(dir / "RECORDS.DAT"), c.left);
@@ -276,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowseDelete,
                                            DeleteKeyCase{3, 3, 1, {1, 2}, 0, 2, 1, 2},
                                            DeleteKeyCase{21, 21, 21, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
                                                                       11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
-                                                         0, 20, 1, 3},
+                                                         0, 20, 1, 2},
                                            // The only record: the browser ends at once, list area blank.
                                            DeleteKeyCase{1, 1, 1, {}, 0, 0, 0, 3}));
 

@@ -52,7 +52,7 @@ TEST_P(DeleteRecordTest, RemovesThatRecordFromFileAndList) {
   EXPECT_FALSE(std::filesystem::exists(dir / "$$TMP$$.VK"));
   if (c.left.empty()) {
     EXPECT_EQ(list.Head, nullptr);
-    EXPECT_FALSE(std::filesystem::exists(dir / "RECORDS.DAT"));
+    EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), "") << "an empty RECORDS.DAT is left";
   } else {
     EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), c.left);
   }

@@ -86,13 +86,16 @@ TEST(Program, AltDDeletesExactlyTheCurrentRecord) {
   EXPECT_FALSE(dir.Exists("$$TMP$$.VK"));
 }
 
-TEST(Program, DeletingTheOnlyRecordEndsTheProgramAndLeavesNoRecordsDat) {
+// The empty file stays: another program may be about to append to it, and
+// the next start says "No records found!" for it.
+TEST(Program, DeletingTheOnlyRecordEndsTheProgramAndLeavesAnEmptyRecordsDat) {
   TempDir dir;
   demo::MakeDemoBoard(dir.path());
   dir.Write("RECORDS.DAT", dir.Read("RECORDS.DAT").substr(0, kFormRecordSize));
   RunResult run = RunIn(dir, {.keys = {keys::Extended(kAltD)}});
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_FALSE(dir.Exists("RECORDS.DAT"));
+  EXPECT_EQ(dir.Read("RECORDS.DAT"), "");
+  EXPECT_EQ(RunIn(dir, {}).Row(1), "No records found!");
   EXPECT_FALSE(dir.Exists("$$TMP$$.VK"));
   EXPECT_EQ(run.keys_left, 0u);
 }

@@ -74,6 +74,19 @@ inline void WriteRecords(const TempDir& dir, int count, std::size_t tail = 0) {
   WriteRecords(dir, numbers, tail);
 }
 
+// A sparse RECORDS.DAT of `count` records of which only the heads are
+// written (the names and levels MakeList gives its nodes): enough for the
+// browser to find the records it shows, at no cost for big lists.
+inline void WriteRecordHeads(const TempDir& dir, int count) {
+  std::ofstream out(dir / "RECORDS.DAT", std::ios::binary | std::ios::trunc);
+  for (int n = 1; n <= count; ++n) {
+    out.seekp(static_cast<std::streamoff>(n - 1) * kFormRecordSize);
+    out << RecordBytes(n).substr(0, kRecordHeadSize);
+  }
+  out.close();
+  std::filesystem::resize_file(dir / "RECORDS.DAT", static_cast<std::uintmax_t>(count) * kFormRecordSize);
+}
+
 inline std::string FileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -2,10 +2,12 @@
 // descriptor, a holder the lease cannot see (another user), and a second
 // process appending during a long deletion.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,73 +30,66 @@ using testing::RecordsInFile;
 using testing::TempDir;
 using testing::WriteRecords;
 
-// A holder of RECORDS.DAT: its writes would go into a file without a name
-// if the copy took the name meanwhile.
-struct HeldCase {
-  int closes_after_waits;  // 0: never
-  int exit_code;
-};
-
-void PrintTo(const HeldCase& c, std::ostream* os) {
-  *os << (c.closes_after_waits ? "closed after " + std::to_string(c.closes_after_waits) + " waits" : "never closed");
-}
-
-class HeldOpen : public ::testing::TestWithParam<HeldCase> {};
-
-TEST_P(HeldOpen, TheDeletionWaitsForTheHolderOrLeavesTheFileAsItWas) {
+// A holder of RECORDS.DAT, such as a questionnaire program under a DOS
+// emulator, would go on writing into a file without a name if a copy took
+// the name: the records move down in the file itself instead, and what the
+// holder writes afterwards lands in RECORDS.DAT.
+TEST(LiveBoard, AHeldRecordsDatIsDeletedInTheFileItself) {
   TempDir dir;
   WriteRecords(dir, 4);
-  int holder = ::open((dir / "RECORDS.DAT").c_str(), O_RDWR);
+  const int holder = ::open((dir / "RECORDS.DAT").c_str(), O_RDWR);
   ASSERT_GE(holder, 0);
-  const std::string before = FileBytes(dir / "RECORDS.DAT");
+  struct stat before;
+  ASSERT_EQ(::fstat(holder, &before), 0);
   OtherProgram host;
-  int waits = 0;
-  host.at_wait = [&] {
-    if (++waits == GetParam().closes_after_waits) {
-      const std::string fifth = RecordBytes(5);
-      EXPECT_EQ(::pwrite(holder, fifth.data(), fifth.size(), 4 * kFormRecordSize), static_cast<ssize_t>(fifth.size()));
-      ::close(holder);
-      holder = -1;
-    }
-  };
   Outcome outcome = Delete(dir, host, 4, 1);
-  if (holder >= 0) ::close(holder);
-  EXPECT_EQ(outcome.exit_code, GetParam().exit_code);
-  if (GetParam().exit_code == 0) {
-    EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2, 3, 4, 5}));
-    EXPECT_EQ(outcome.list, Names({2, 3, 4, 5}));
-  } else {
-    EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
-    EXPECT_EQ(RecordsInFile(dir / "$$TMP$$.VK"), (std::vector<int>{2, 3, 4})) << "the complete copy is left";
-  }
+  const std::string fifth = RecordBytes(5);
+  EXPECT_EQ(::pwrite(holder, fifth.data(), fifth.size(), 3 * kFormRecordSize), static_cast<ssize_t>(fifth.size()));
+  ::close(holder);
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(outcome.list, Names({2, 3, 4}));
+  EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2, 3, 4, 5}));
+  struct stat after;
+  ASSERT_EQ(::stat((dir / "RECORDS.DAT").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_FALSE(std::filesystem::exists(dir / "$$TMP$$.VK"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "VARNEK.JNL"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeldOpen, ::testing::Values(HeldCase{3, 0}, HeldCase{0, 5}));
-
-// Only a file's owner (or root) may take a lease on it. Run as a user that
-// does not own RECORDS.DAT, the deletion finds the holder among the open
-// files of the processes instead.
-TEST(LiveBoard, WithoutALeaseAHolderIsFoundAmongTheOpenFiles) {
+// The board's programs run as the board's user and the SysOp as another
+// user of its group: the system shows it none of the programs that hold
+// RECORDS.DAT, so no copy may take its place. The records move down in the
+// file itself, which keeps its owner and group.
+TEST(LiveBoard, AsAnotherUserOfTheGroupTheRecordsMoveDownInTheFileItself) {
   if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs root";
   TempDir dir;
   WriteRecords(dir, 4);
-  ::chmod(dir.path().c_str(), 0777);
-  ::chmod((dir / "RECORDS.DAT").c_str(), 0666);
-  const std::string before = FileBytes(dir / "RECORDS.DAT");
+  ASSERT_EQ(::chown(dir.path().c_str(), 4400, 4500), 0);
+  ASSERT_EQ(::chmod(dir.path().c_str(), 02775), 0);
+  ASSERT_EQ(::chown((dir / "RECORDS.DAT").c_str(), 4400, 4500), 0);
+  ASSERT_EQ(::chmod((dir / "RECORDS.DAT").c_str(), 0664), 0);
+  const int holder = ::open((dir / "RECORDS.DAT").c_str(), O_RDWR);  // the board's program
+  ASSERT_GE(holder, 0);
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    if (::setgid(4321) != 0 || ::setuid(4321) != 0) ::_exit(90);
-    const int holder = ::open((dir / "RECORDS.DAT").c_str(), O_RDWR);
-    if (holder < 0) ::_exit(91);
+    if (::setgid(4500) != 0 || ::setuid(4321) != 0) ::_exit(90);
     OtherProgram host;
-    ::_exit(Delete(dir, host, 4, 1).exit_code);
+    ::_exit(Delete(dir, host, 4, 2).exit_code);
   }
   int status = 0;
   ::waitpid(child, &status, 0);
+  const std::string fifth = RecordBytes(5);
+  EXPECT_EQ(::pwrite(holder, fifth.data(), fifth.size(), 3 * kFormRecordSize), static_cast<ssize_t>(fifth.size()));
+  ::close(holder);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 5) << "refused as for a held file";
-  EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{1, 3, 4, 5}));
+  struct stat st;
+  ASSERT_EQ(::stat((dir / "RECORDS.DAT").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 4400u);
+  EXPECT_EQ(st.st_gid, 4500u);
+  EXPECT_EQ(st.st_mode & 07777, 0664u);
 }
 
 // A real second process appending fifty records a second while a
