@@ -28,14 +28,20 @@ void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
 }
 
 // Whether a copy may take RECORDS.DAT's place: only where this process can
-// see the other programs that hold the file.
+// see the other programs that hold the file, and where the file's times
+// show every write. On a filesystem whose times go by whole seconds (FAT,
+// ext4 with small inodes) a write within the second leaves the file's stamp
+// as it was, and the copy could not tell what it missed.
 bool MayReplace(platform::Pc& pc) {
+  constexpr std::int64_t kSecond = 1'000'000'000;
   platform::File f;
   pc.Assign(f, kRecordFile);
   pc.Reset(f, kFormRecordSize);
   const bool visible = pc.HoldersVisible(f);
+  const platform::FileStamp stamp = pc.Stamp(f);
   pc.Close(f);
-  return visible;
+  const bool fine_times = stamp.modified_ns % kSecond != 0 || stamp.changed_ns % kSecond != 0;
+  return visible && fine_times;
 }
 
 }  // namespace

@@ -16,8 +16,10 @@ namespace varnek {
 // As the file's owner (or root) the records but that one are copied into
 // "$$TMP$$.VK", and the copy takes RECORDS.DAT's place in one step once it
 // is complete on disk. Where the system hides the other programs that hold
-// the file from this user (another user of the board's group), or where
-// one holds it, the records behind it move down in the file itself
+// the file from this user (another user of the board's group), where one
+// holds it, or where the filesystem's times go by whole seconds (too coarse
+// to show another program's write), the records behind it move down in the
+// file itself
 // (records/move_down.h). An empty RECORDS.DAT stays when the last record
 // goes. Count is read back from the file; the node is unlinked and freed,
 // nodes are added for records appended since the list was made; `current`

@@ -215,12 +215,12 @@ void MoveDown(platform::Pc& pc, File& data, Journal& journal, std::int64_t from,
       const auto n = static_cast<std::int32_t>(std::min<std::int64_t>(kPiece, size - p));
       // A piece that would end inside a record being appended waits for it.
       if (p + n == size && size % kRecord != 0 && WaitForWholeRecords(pc, data, kFormRecordSize)) continue;
-      const std::int32_t got = ReadBytes(pc, data, p, piece, n);
-      if (got == 0) continue;  // shorter than it was: look again
       if (before_read) {
-        for (std::int64_t at = (p + kRecord - 1) / kRecord * kRecord; at < p + got; at += kRecord)
+        for (std::int64_t at = (p + kRecord - 1) / kRecord * kRecord; at < p + n; at += kRecord)
           before_read(static_cast<std::int32_t>(at / kRecord + 1));
       }
+      const std::int32_t got = ReadBytes(pc, data, p, piece, n);
+      if (got == 0) continue;  // shorter than it was: look again
       journal.Write(pc, {journal.sequence() + 1, State::Moving, p, got, 0}, buffer.data(), got);
       WriteBytes(pc, data, p - kRecord, piece, got);
       pc.Commit(data);
