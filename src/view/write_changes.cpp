@@ -36,7 +36,8 @@ void RewriteReplacing(platform::Pc& pc, std::string_view target, const Record& r
 void WriteChanges(Program& program, const FormRecord& form, UserRecord& user, NameList& list,
                   std::int16_t selected) {
   platform::Pc& pc = program.pc;
-  std::memcpy(user.SysopComment, kVarnekStamp, sizeof(user.SysopComment));
+  // An encrypted SysopComment keeps PCBoard's cipher: no plain stamp there.
+  if (!program.users_encrypted) std::memcpy(user.SysopComment, kVarnekStamp, sizeof(user.SysopComment));
 
   // Node k stands for record k: from the head, follow Next selected - 1 times.
   NameNode* node = list.Head;

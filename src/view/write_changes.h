@@ -21,7 +21,7 @@ static_assert(sizeof(kVarnekStamp) - 1 == sizeof(UserRecord::SysopComment));
 // complete and on disk before it takes the old file's place in one step, so
 // a file is never missing or half written under its own name, also when the
 // user file lies on another filesystem. Writes the two progress messages at
-// the cursor.
+// the cursor. In an encrypted user file `user` gets no stamp.
 void WriteChanges(Program& program, const FormRecord& form, UserRecord& user, NameList& list,
                   std::int16_t selected);
 
