@@ -11,6 +11,7 @@
 #include "export/standard_streams.h"
 #include "export/user_index.h"
 #include "frame/form_set_config.h"
+#include "frame/startup.h"
 #include "records/form_record.h"
 #include "run/config.h"
 #include "run/program.h"
@@ -60,6 +61,7 @@ class Exporter {
   void CheckRecords();
   std::int16_t OpenRecords();
   void ReadProgramConfig();
+  void ReadEncryption();
   void ReadFormSet();
   void OpenUsers();
   std::vector<std::string> ReadQuestions(int form);
@@ -101,6 +103,18 @@ void Exporter::ReadProgramConfig() {
   if (got != static_cast<std::int32_t>(sizeof(ProgramConfig)))
     Fail(std::string(kVarnekCnf) + " is damaged: it holds " + std::to_string(got) + " of its " +
          std::to_string(sizeof(ProgramConfig)) + " bytes");
+}
+
+// Whether the user file is encrypted, from PCBOARD.DAT: without it the
+// export cannot tell PCBoard's cipher from a caller's text.
+void Exporter::ReadEncryption() {
+  const ProgramConfig& config = program_.config;
+  const std::string what =
+      "the PCBoard configuration " + Shown(config.PcboardDatPath.view()) + " named in VARNEK.CNF ";
+  if (!SharedFileFound(program_, config.PcboardDatPath.view())) Fail(what + "was not found");
+  program_.users_encrypted = UserFileEncrypted(program_, config);
+  const std::uint16_t result = pc_.IOResult();
+  if (result != 0) Fail(what + "cannot be read (error " + std::to_string(result) + ")");
 }
 
 // The Maravind configuration, every form's lines read whether or not its
@@ -162,8 +176,10 @@ ExportLayout Exporter::Layout() {
     for (int form = 1; form <= forms; ++form) questions[static_cast<std::size_t>(form - 1)] = ReadQuestions(form);
   // Reserved whether or not the passwords are asked for, so that a column
   // keeps its name either way.
-  return MakeLayout(args_.format, args_.with_passwords, forms,
-                    AnswerColumnNames(questions, forms, FixedColumnNames(true)));
+  ExportLayout layout = MakeLayout(args_.format, args_.with_passwords, forms,
+                                   AnswerColumnNames(questions, forms, FixedColumnNames(true)));
+  layout.users_encrypted = program_.users_encrypted;
+  return layout;
 }
 
 // Two records a read: a DOS read takes at most 65535 bytes.
@@ -209,6 +225,7 @@ void Exporter::Run() {
   if (pc_.FindFirst(".", kDirectoryEntry) != 0) Fail("there is no directory " + Where());
   CheckRecords();
   ReadProgramConfig();
+  ReadEncryption();
   ReadFormSet();
   OpenUsers();
   Stream(Layout());

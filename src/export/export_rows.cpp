@@ -14,17 +14,18 @@ struct UserColumn {
   UserField field;
   std::string_view key;
   std::string_view column;
+  bool encrypted;  // one of the fields PCBoard encrypts (view/user_record.h)
 };
 
 constexpr std::array<UserColumn, 8> kUserColumns = {{
-    {UserField::City, "city", "user_city"},
-    {UserField::Phone, "phone", "user_phone"},
-    {UserField::DataPhone, "data_phone", "user_data_phone"},
-    {UserField::Protocol, "protocol", "user_protocol"},
-    {UserField::SecurityLevel, "security_level", "user_security_level"},
-    {UserField::Comment, "comment", "user_comment"},
-    {UserField::SysopComment, "sysop_comment", "user_sysop_comment"},
-    {UserField::Password, "password", "user_password"},
+    {UserField::City, "city", "user_city", true},
+    {UserField::Phone, "phone", "user_phone", true},
+    {UserField::DataPhone, "data_phone", "user_data_phone", true},
+    {UserField::Protocol, "protocol", "user_protocol", false},
+    {UserField::SecurityLevel, "security_level", "user_security_level", false},
+    {UserField::Comment, "comment", "user_comment", true},
+    {UserField::SysopComment, "sysop_comment", "user_sysop_comment", true},
+    {UserField::Password, "password", "user_password", true},
 }};
 
 std::size_t UserColumnCount(bool with_passwords) { return kUserColumns.size() - (with_passwords ? 0 : 1); }
@@ -41,6 +42,13 @@ std::string_view TextOf(const UserRecord& user, UserField field) {
     case UserField::SecurityLevel: break;
   }
   return {};
+}
+
+// A text column as the export gives it: the field without its padding, or
+// the word for it where PCBoard keeps it encrypted.
+std::string_view ShownText(const ExportLayout& layout, const UserRecord& user, const UserColumn& column) {
+  if (layout.users_encrypted && column.encrypted) return kEncryptedField;
+  return TrimPadding(TextOf(user, column.field));
 }
 
 // The answers of a form up to its last one that is not empty: most forms
@@ -117,7 +125,7 @@ void AppendCsvRecord(std::string& out, const ExportLayout& layout, const Cp437Te
     if (kUserColumns[i].field == UserField::SecurityLevel)
       out += std::to_string(user->SecurityLevel);
     else
-      CsvText(out, text, TrimPadding(TextOf(*user, kUserColumns[i].field)), scratch);
+      CsvText(out, text, ShownText(layout, *user, kUserColumns[i]), scratch);
   }
   for (int form = 1; form <= layout.forms; ++form) {
     const auto& answers = record.Answers[static_cast<std::size_t>(form - 1)];
@@ -153,7 +161,7 @@ void AppendJsonRecord(std::string& out, const ExportLayout& layout, const Cp437T
       if (kUserColumns[i].field == UserField::SecurityLevel)
         out += std::to_string(user->SecurityLevel);
       else
-        JsonText(out, text, TrimPadding(TextOf(*user, kUserColumns[i].field)), scratch);
+        JsonText(out, text, ShownText(layout, *user, kUserColumns[i]), scratch);
     }
     out += '}';
   }

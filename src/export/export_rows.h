@@ -17,6 +17,9 @@ namespace varnek {
 struct ExportLayout {
   ExportFormat format = ExportFormat::Csv;
   bool with_passwords = false;
+  // The user file is encrypted: the fields PCBoard encrypts read
+  // kEncryptedField in every format.
+  bool users_encrypted = false;
   int forms = 0;                          // configured forms: 30 answers each
   std::vector<std::string> answer_names;  // UTF-8, 30 per configured form
   std::vector<std::string> answer_keys;   // JSON: each name quoted, then ":"

@@ -37,10 +37,30 @@ String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n
   return line;
 }
 
+bool SharedFileFound(Program& program, std::string_view name) {
+  constexpr std::uint8_t kFilesOnly = 0;  // find-first's attributes: no directories
+  fileshare::DosLayer& dos = program.dos;
+  if (!dos.SetDosName(name)) return false;  // the name the driver's open would use
+  return program.pc.FindFirst(dos.DosName(), kFilesOnly) == 0;
+}
+
+bool UserFileEncrypted(Program& program, const ProgramConfig& config) {
+  constexpr std::string_view kYes = "-1";  // PCBSetup's yes
+  return ReadNthLine(program, config, kEncryptUsersLine).view() == kYes;
+}
+
 namespace {
 
 [[noreturn]] void StopWith(platform::Pc& pc, std::string_view message) {
   pc.WriteLn(message);
+  pc.Halt(0);
+}
+
+// A path in VARNEK.CNF proved wrong: VARNEK.CNF is erased, so that the next
+// start asks again.
+[[noreturn]] void StopAndForgetPaths(platform::Pc& pc, File& cnf, std::string_view message) {
+  pc.WriteLn(message);
+  pc.Erase(cnf);
   pc.Halt(0);
 }
 
@@ -88,17 +108,16 @@ void StartUp(Program& program) {
     AskForPaths(program);
   }
 
-  // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
-  if (!FileExists(pc, program.config.UserFilePath.view())) {
-    pc.WriteLn("Pcboard User file not found!");
-    pc.Erase(cnf);
-    pc.Halt(0);
-  }
-  if (!FileExists(pc, program.config.FormConfigPath.view())) {
-    pc.WriteLn("Config file for Maravind not found!");
-    pc.Erase(cnf);
-    pc.Halt(0);
-  }
+  // Without PCBOARD.DAT nobody knows whether the user file is encrypted, and
+  // a guess either way could put plain text where PCBoard expects its cipher
+  // (or hide a plain board's fields and refuse its edits with no reason).
+  if (!SharedFileFound(program, program.config.PcboardDatPath.view()))
+    StopAndForgetPaths(pc, cnf, "Pcboard.Dat file not found!");
+  program.users_encrypted = UserFileEncrypted(program, program.config);
+  if (!FileExists(pc, program.config.UserFilePath.view()))
+    StopAndForgetPaths(pc, cnf, "Pcboard User file not found!");
+  if (!FileExists(pc, program.config.FormConfigPath.view()))
+    StopAndForgetPaths(pc, cnf, "Config file for Maravind not found!");
   ReadFormSetConfig(program, program.config.FormConfigPath, program.form_set);
 }
 

@@ -9,9 +9,10 @@
 namespace varnek {
 
 // Checks that there are records to work on, reads VARNEK.CNF or creates it
-// from the SysOp's answers, checks the user file and the Maravind
-// configuration. Returns only when every check passed; otherwise writes its
-// message and ends the program with exit code 0.
+// from the SysOp's answers, reads from PCBOARD.DAT whether the user file is
+// encrypted (into program.users_encrypted), checks the user file and the
+// Maravind configuration. Returns only when every check passed; otherwise
+// writes its message and ends the program with exit code 0.
 void StartUp(Program& program);
 
 // True when a file of that name can be opened for reading and writing; never
@@ -20,5 +21,20 @@ bool FileExists(platform::Pc& pc, std::string_view name);
 
 // Line n (from 1) of the text file named by PcboardDatPath; empty past the end.
 platform::String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n);
+
+// The line of PCBOARD.DAT that holds PCBoard's "Encrypt USERS file" setting:
+// "-1" when PCBoard keeps the private fields of every user record encrypted,
+// "0" when not.
+inline constexpr std::int16_t kEncryptUsersLine = 219;
+
+// True when the name, cut as the shared text driver cuts it, is a file (not
+// a directory) that DOS finds. Asks find-first, so that a missing file or
+// directory costs no diagnostic line and no pause of the DOS file layer.
+bool SharedFileFound(Program& program, std::string_view name);
+
+// True when line 219 of the text file named by PcboardDatPath is "-1"; any
+// other line, and a file of fewer lines, is false. Reads it as ReadNthLine
+// does, under the PC's I/O checking.
+bool UserFileEncrypted(Program& program, const ProgramConfig& config);
 
 }  // namespace varnek

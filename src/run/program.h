@@ -23,6 +23,9 @@ struct Program {
   fileshare::DosLayer dos;  // the DOS file layer and its diagnostics
   ProgramConfig config;
   FormSetConfig form_set;   // the Maravind configuration
+  // PCBoard keeps the user file's private fields encrypted ("Encrypt USERS
+  // file", line 219 of PCBOARD.DAT), read at each start.
+  bool users_encrypted = false;
   NameList names;
   BrowserState browser;
   std::int16_t SelectedRecord = 0;

@@ -1,6 +1,7 @@
 #include "view/record_view.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "run/program.h"
@@ -15,8 +16,43 @@ namespace {
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kF1 = 59;
 constexpr std::uint8_t kF3 = 61;
+// The refusal of C and P: below the fields, clear of the status bar, for two
+// seconds or until the next key.
+constexpr int kNoticeColumn = 3;
+constexpr int kNoticeRow = 8;
+constexpr std::uint8_t kNoticeColor = 12;  // light red
+constexpr std::uint32_t kNoticeMs = 2000;
+constexpr std::uint32_t kNoticeStepMs = 50;
 
 std::string_view Chars(const char* field, std::size_t width) { return {field, width}; }
+
+// A user record's text field at the cursor, in the colours set: its bytes,
+// or in an encrypted user file the word for them, blank padded to the
+// field's width as the bytes would be.
+template <std::size_t Width>
+void WriteUserField(platform::Pc& pc, const char (&field)[Width], bool encrypted) {
+  static_assert(Width >= kEncryptedField.size());
+  if (!encrypted) {
+    pc.Write(Chars(field, Width));
+    return;
+  }
+  pc.Write(kEncryptedField);
+  pc.Write(std::string(Width - kEncryptedField.size(), ' '));
+}
+
+// C or P in an encrypted user file: the field stays as it is, and a line
+// says so. A key ends the wait early and is left for the screen's next
+// command; the record screen is then drawn again whole, without the line.
+void RefuseEncryptedEdit(platform::Pc& pc, std::string_view field) {
+  pc.GotoXY(kNoticeColumn, kNoticeRow);
+  pc.TextColor(kNoticeColor);
+  pc.TextBackground(0);
+  pc.Write("The ");
+  pc.Write(field);
+  pc.Write(" cannot be changed in an encrypted user file.");
+  for (std::uint32_t shown = 0; shown < kNoticeMs && !pc.KeyPressed(); shown += kNoticeStepMs)
+    pc.Delay(kNoticeStepMs);
+}
 
 // The text field edit of C and P: the stored text without its trailing
 // blanks is offered in a white on blue field of `cells` cells, then padded
@@ -60,7 +96,7 @@ bool InKeySet(std::uint8_t code) {
 
 }  // namespace
 
-void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user) {
+void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user, bool encrypted) {
   pc.TextBackground(0);
   pc.TextColor(15);
   pc.ClrScr();
@@ -86,11 +122,11 @@ void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord
   pc.GotoXY(9, 2);
   pc.Write(Chars(form.UserName, sizeof(form.UserName)));
   pc.GotoXY(9, 3);
-  pc.Write(Chars(user.City, sizeof(user.City)));
+  WriteUserField(pc, user.City, encrypted);
   pc.GotoXY(10, 4);
   pc.Write(static_cast<std::int32_t>(form.Level));
   pc.GotoXY(13, 5);
-  pc.Write(Chars(user.Password, sizeof(user.Password)));
+  WriteUserField(pc, user.Password, encrypted);
   pc.GotoXY(20, 6);
   for (int i = 1; i <= kFormsPerRecord; ++i) {
     if (!FormCompleted(form, i)) continue;
@@ -98,13 +134,13 @@ void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord
     pc.Write(' ');
   }
   pc.GotoXY(44, 2);
-  pc.Write(Chars(user.Phone, sizeof(user.Phone)));
+  WriteUserField(pc, user.Phone, encrypted);
   pc.GotoXY(49, 3);
-  pc.Write(Chars(user.DataPhone, sizeof(user.DataPhone)));
+  WriteUserField(pc, user.DataPhone, encrypted);
   pc.GotoXY(47, 4);
   pc.Write(user.Protocol);
   pc.GotoXY(51, 5);
-  pc.Write(Chars(user.UserComment, sizeof(user.UserComment)));
+  WriteUserField(pc, user.UserComment, encrypted);
 }
 
 void EditCity(platform::Pc& pc, RecordView& view) { EditTextField(pc, view, view.user.City, 9, 3, 24); }
@@ -157,7 +193,7 @@ void ViewRecord(Program& program) {
 
   std::uint8_t code = 0;
   do {
-    DrawRecordScreen(pc, view.form, view.user);
+    DrawRecordScreen(pc, view.form, view.user, program.users_encrypted);
     code = ReadCommandKey(pc);
     switch (code) {
       case kF1:
@@ -173,11 +209,17 @@ void ViewRecord(Program& program) {
         break;
       case 'P':
       case 'p':
-        EditPassword(pc, view);
+        if (program.users_encrypted)
+          RefuseEncryptedEdit(pc, "password");
+        else
+          EditPassword(pc, view);
         break;
       case 'C':
       case 'c':
-        EditCity(pc, view);
+        if (program.users_encrypted)
+          RefuseEncryptedEdit(pc, "city");
+        else
+          EditCity(pc, view);
         break;
       default:
         break;

@@ -30,11 +30,13 @@ struct RecordView {
 // Views record program.SelectedRecord: reads it, finds its caller in the
 // user file and runs the record screen until Esc; writes both files back
 // when anything was changed. Without a matching user record it shows a
-// message for 800 ms and returns, writing nothing.
+// message for 800 ms and returns, writing nothing. In an encrypted user file
+// C and P change nothing: they say so for two seconds or until the next key.
 void ViewRecord(Program& program);
 
-// The whole record screen, from the two records.
-void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user);
+// The whole record screen, from the two records. With `encrypted` (the user
+// file is encrypted) the encrypted fields it shows read kEncryptedField.
+void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user, bool encrypted = false);
 
 // The edits of the record screen (keys C, P and S), at their fields.
 void EditCity(platform::Pc& pc, RecordView& view);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "records/form_record.h"
 
@@ -40,6 +41,14 @@ static_assert(offsetof(UserRecord, SecurityLevel) == 107);
 static_assert(offsetof(UserRecord, UserComment) == 123);
 static_assert(offsetof(UserRecord, SysopComment) == 153);
 static_assert(offsetof(UserRecord, Reserved183) == 183);
+
+// With PCBoard's "Encrypt USERS file" on, City, Password, DataPhone, Phone,
+// UserComment and SysopComment (PCBoard's comments 1 and 2) hold PCBoard's
+// cipher instead of text; Name, the key every lookup compares, and
+// SecurityLevel stay plain. Varnek then shows and exports this word in
+// place of each of those fields, changes none of them and writes them back
+// as it read them.
+inline constexpr std::string_view kEncryptedField = "(encrypted)";
 
 // True when the two 25-byte names are identical, case and fill included.
 bool SameName(const char* a, const char* b);

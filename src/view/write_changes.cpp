@@ -39,7 +39,8 @@ std::vector<FieldChange> ChangedFormFields(const FormRecord& now, std::uint8_t l
 
 void WriteChanges(Program& program, RecordView& view) {
   platform::Pc& pc = program.pc;
-  std::memcpy(view.user.SysopComment, kVarnekStamp, sizeof(view.user.SysopComment));
+  // An encrypted SysopComment keeps PCBoard's cipher: no plain stamp there.
+  if (!program.users_encrypted) std::memcpy(view.user.SysopComment, kVarnekStamp, sizeof(view.user.SysopComment));
 
   // Node k stands for record k: from the head, follow Next selected - 1 times.
   NameNode* node = program.names.Head;

@@ -22,7 +22,8 @@ static_assert(sizeof(kVarnekStamp) - 1 == sizeof(UserRecord::SysopComment));
 // Each record is locked while its fields are written, each field with one
 // write of its own; nothing else of any record is written, so what other
 // programs write into the files meanwhile stays. Writes the two progress
-// messages at the cursor.
+// messages at the cursor. In an encrypted user file the SysOp comment gets
+// no stamp.
 void WriteChanges(Program& program, RecordView& view);
 
 }  // namespace varnek

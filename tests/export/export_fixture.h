@@ -20,8 +20,9 @@ namespace export_testing {
 using testing_support::TempDir;
 
 // A board in dir: RECORDS.DAT of the callers, the user file USERS of the
-// users, MARAVIND.CFG naming one template per entry of `templates`
-// (FORM1.TPL, ...), and VARNEK.CNF naming them.
+// users, PCBOARD.DAT (the user file not encrypted), MARAVIND.CFG naming one
+// template per entry of `templates` (FORM1.TPL, ...), and VARNEK.CNF naming
+// them.
 inline void WriteBoard(const TempDir& dir, const std::vector<demo::Caller>& callers,
                        const std::vector<demo::Caller>& users, const std::vector<std::string>& templates) {
   std::string records, user_file;
@@ -36,6 +37,7 @@ inline void WriteBoard(const TempDir& dir, const std::vector<demo::Caller>& call
     dir.Write(name, templates[i]);
   }
   dir.Write("MARAVIND.CFG", demo::CrlfLines(demo::MaravindConfigLines(config)));
+  dir.Write("PCBOARD.DAT", demo::CrlfLines(demo::PcboardDatLines("USERS")));
   dir.Write("VARNEK.CNF", demo::VarnekCnfBytes("PCBOARD.DAT", "USERS", "MARAVIND.CFG"));
 }
 

@@ -171,6 +171,58 @@ TEST(Export, PasswordsOnlyWhenAskedFor) {
     EXPECT_EQ(run.out.find("SECRET"), std::string::npos);
 }
 
+// An encrypted user file: the fields PCBoard encrypts (here holding bytes no
+// text has, as its cipher would) read "(encrypted)" in both formats, the
+// password too when asked for; the name, protocol and security level, and
+// everything else, as the same board exports them unencrypted.
+struct EncryptedCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::string plain;   // Alice's user fields from the unencrypted board
+  std::string marked;  // from the encrypted one
+};
+void PrintTo(const EncryptedCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportEncrypted : public ::testing::TestWithParam<EncryptedCase> {};
+
+TEST_P(ExportEncrypted, MarksTheEncryptedFieldsInsteadOfTheirBytes) {
+  const EncryptedCase& c = GetParam();
+  Fixture f;
+  const ExportRun plain = RunExport(f.dir, c.args);
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  std::string expected = plain.out;
+  const std::size_t at = expected.find(c.plain);
+  ASSERT_NE(at, std::string::npos) << "the unencrypted board's fields";
+  expected.replace(at, c.plain.size(), c.marked);
+
+  f.dir.Write("USERS", testing_support::WithPrivateFieldsCiphered(f.dir.Read("USERS")));
+  f.dir.Write("PCBOARD.DAT", testing_support::PcboardDatText({{29, "USERS"}, {219, "-1"}}));
+  const ExportRun run = RunExport(f.dir, c.args);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(run.out, expected);
+}
+
+const std::string kCsvUser = "\"SPRINGFIELD, IL\",307-555-0101,307-555-0102,Z,30,\"Likes \"\"ANSI\"\"\",Verified";
+const std::string kCsvMarked = "(encrypted),(encrypted),(encrypted),Z,30,(encrypted),(encrypted)";
+const std::string kJsonUser =
+    "{\"city\":\"SPRINGFIELD, IL\",\"phone\":\"307-555-0101\",\"data_phone\":\"307-555-0102\",\"protocol\":\"Z\","
+    "\"security_level\":30,\"comment\":\"Likes \\\"ANSI\\\"\",\"sysop_comment\":\"Verified\"";
+const std::string kJsonMarked =
+    "{\"city\":\"(encrypted)\",\"phone\":\"(encrypted)\",\"data_phone\":\"(encrypted)\",\"protocol\":\"Z\","
+    "\"security_level\":30,\"comment\":\"(encrypted)\",\"sysop_comment\":\"(encrypted)\"";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportEncrypted,
+    ::testing::Values(EncryptedCase{"Csv", {}, kCsvUser + ",", kCsvMarked + ","},
+                      EncryptedCase{"CsvWithPasswords", {"--with-passwords"}, kCsvUser + ",SECRET,",
+                                    kCsvMarked + ",(encrypted),"},
+                      EncryptedCase{"Json", {"--format=json"}, kJsonUser + "}", kJsonMarked + "}"},
+                      EncryptedCase{"JsonWithPasswords", {"--format=json", "--with-passwords"},
+                                    kJsonUser + ",\"password\":\"SECRET\"}",
+                                    kJsonMarked + ",\"password\":\"(encrypted)\"}"}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(Export, RawNamesLeaveTheTemplatesAlone) {
   Fixture f;
   f.dir.Write("FORM1.TPL", "");
@@ -245,9 +297,25 @@ TEST(Export, ErrorsBeforeTheFirstRecord) {
        "the Maravind configuration \"MARAVIND.CFG\" named in VARNEK.CNF is not one: line 2 or 6 does not hold a "
        "number"},
       {"user file in a missing directory",
-       [](const TempDir& d) { d.Write("VARNEK.CNF", demo::VarnekCnfBytes("P", "NODIR\\USERS", "MARAVIND.CFG")); },
+       [](const TempDir& d) {
+         d.Write("VARNEK.CNF", demo::VarnekCnfBytes("PCBOARD.DAT", "NODIR\\USERS", "MARAVIND.CFG"));
+       },
        " DOS error [DIR NOT FOUND] on file [NODIR\\USERS] during [OPEN]\n"
        "varnek export: the PCBoard user file \"NODIR\\USERS\" named in VARNEK.CNF cannot be read (DOS error 3)"},
+      // Without PCBOARD.DAT the export cannot tell encrypted fields from text.
+      {"no PCBOARD.DAT", [](const TempDir& d) { std::remove((d / "PCBOARD.DAT").c_str()); },
+       "the PCBoard configuration \"PCBOARD.DAT\" named in VARNEK.CNF was not found"},
+      {"PCBOARD.DAT in a missing directory, with no diagnostic line",
+       [](const TempDir& d) {
+         d.Write("VARNEK.CNF", demo::VarnekCnfBytes("NODIR\\PCBOARD.DAT", "USERS", "MARAVIND.CFG"));
+       },
+       "the PCBoard configuration \"NODIR\\PCBOARD.DAT\" named in VARNEK.CNF was not found"},
+      {"PCBOARD.DAT a directory",
+       [](const TempDir& d) {
+         std::remove((d / "PCBOARD.DAT").c_str());
+         d.MakeDir("PCBOARD.DAT");
+       },
+       "the PCBoard configuration \"PCBOARD.DAT\" named in VARNEK.CNF was not found"},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -260,6 +328,7 @@ TEST(Export, ErrorsBeforeTheFirstRecord) {
     EXPECT_EQ(run.exit_code, 1) << c.name;
     EXPECT_EQ(run.err, message + "\n") << c.name;
     EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_LT(run.elapsed_ms, 3000u) << c.name << ": no pause of the DOS file layer";
     EXPECT_EQ(f.dir.List(), before) << c.name << ": nothing is created";
   }
 }
@@ -305,9 +374,9 @@ TEST(Export, ReadsWithDenyNoneOpensAndLeavesTheBoardAsItWas) {
       });
     });
     EXPECT_EQ(run.exit_code, 0) << run.err;
-    // RECORDS.DAT, VARNEK.CNF, the Maravind configuration, the user file and
-    // two templates: each to read, sharing with everyone.
-    EXPECT_EQ(opens, std::vector<std::uint8_t>(6, 0x40));
+    // RECORDS.DAT, VARNEK.CNF, PCBOARD.DAT, the Maravind configuration, the
+    // user file and two templates: each to read, sharing with everyone.
+    EXPECT_EQ(opens, std::vector<std::uint8_t>(7, 0x40));
     EXPECT_TRUE(changes.empty());
     EXPECT_EQ(Snapshot(f.dir), before);
   }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "frame/startup.h"
 #include "frame/startup_fixture.h"
@@ -75,6 +78,7 @@ TEST_P(StartUpMessages, WritesTheFirstFailingCheckAndEndsWithZero) {
   EXPECT_EQ(run.Row(1), c.message);
   EXPECT_EQ(run.Row(2), "");
   EXPECT_EQ(run.cells[2 * 80 * 1 + 1], 0x07) << "written in the console's initial colours";
+  EXPECT_LT(run.elapsed_ms, 3000u) << "no pause of the DOS file layer";
   EXPECT_EQ(dir.Exists("VARNEK.CNF"), c.cnf_kept);
   if (c.cnf_kept) {
     EXPECT_EQ(dir.Read("VARNEK.CNF"), cnf_before);
@@ -110,7 +114,72 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const TempDir& d) {
                       d.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "NOPE\\USERS", "MARAVIND.CFG"));
                     },
-                    "Pcboard User file not found!", false}),
+                    "Pcboard User file not found!", false},
+        MessageCase{"NoPcboardDat", [](const TempDir& d) { std::remove((d / "PCB/PCBOARD.DAT").c_str()); },
+                    "Pcboard.Dat file not found!", false},
+        MessageCase{"PcboardDatInAMissingDirectory",
+                    [](const TempDir& d) {
+                      d.Write("VARNEK.CNF", CnfBytes("NOPE\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
+                    },
+                    "Pcboard.Dat file not found!", false},
+        MessageCase{"PcboardDatIsADirectory",
+                    [](const TempDir& d) {
+                      std::remove((d / "PCB/PCBOARD.DAT").c_str());
+                      d.MakeDir("PCB/PCBOARD.DAT");
+                    },
+                    "Pcboard.Dat file not found!", false},
+        MessageCase{"PcboardDatIsCheckedBeforeTheUserFile",
+                    [](const TempDir& d) {
+                      std::remove((d / "PCB/PCBOARD.DAT").c_str());
+                      std::remove((d / "PCB/USERS").c_str());
+                    },
+                    "Pcboard.Dat file not found!", false}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// "Encrypt USERS file", line 219 of PCBOARD.DAT, is read at every start.
+struct EncryptionCase {
+  const char* name;
+  std::map<int, std::string> lines;  // PCBOARD.DAT's lines besides the user file's
+  int count;                         // lines in the file
+  bool first_run;                    // no VARNEK.CNF: the questions come first
+  bool encrypted;
+};
+void PrintTo(const EncryptionCase& c, std::ostream* os) { *os << c.name; }
+
+class StartUpEncryption : public ::testing::TestWithParam<EncryptionCase> {};
+
+TEST_P(StartUpEncryption, TakesItFromLine219OfPcboardDat) {
+  const EncryptionCase& c = GetParam();
+  TempDir dir;
+  WriteBoard(dir);
+  std::map<int, std::string> lines = c.lines;
+  lines[29] = "PCB\\USERS";
+  dir.Write("PCB/PCBOARD.DAT", PcboardDatText(lines, c.count));
+  if (!c.first_run) dir.Write("VARNEK.CNF", CnfBytes("PCB\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
+  bool encrypted = !c.encrypted;
+  RunResult run = RunIn(
+      dir, {.keys = c.first_run ? Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG") : std::vector<platform::ScriptedKey>{}},
+      [&](platform::Pc& pc) {
+        varnek::Program program(pc);
+        program.users_encrypted = !c.encrypted;  // the start must set it either way
+        varnek::StartUp(program);
+        encrypted = program.users_encrypted;
+      });
+  ASSERT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(encrypted, c.encrypted);
+  EXPECT_TRUE(dir.Exists("VARNEK.CNF"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartUpEncryption,
+    ::testing::Values(EncryptionCase{"MinusOneIsEncrypted", {{219, "-1"}}, 230, false, true},
+                      EncryptionCase{"ZeroIsNot", {{219, "0"}}, 230, false, false},
+                      EncryptionCase{"TheLinesAroundItDoNotCount", {{218, "-1"}, {219, "0"}, {220, "-1"}}, 230,
+                                     false, false},
+                      EncryptionCase{"AFileOf218LinesIsNot", {{218, "-1"}}, 218, false, false},
+                      EncryptionCase{"ItsLastLine", {{219, "-1"}}, 219, false, true},
+                      EncryptionCase{"TheFirstRunReadsItToo", {{219, "-1"}}, 230, true, true}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(StartUp, PcboardDatWithFewerThan29LinesGivesAnEmptyUserFilePath) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 #include "main_loop/main_loop.h"
 
@@ -135,6 +136,25 @@ std::string ShortStringBytes(const std::string& text, std::size_t capacity) {
 
 std::string CnfBytes(const std::string& pcboard_dat, const std::string& user_file, const std::string& form_config) {
   return ShortStringBytes(pcboard_dat) + ShortStringBytes(user_file) + ShortStringBytes(form_config);
+}
+
+std::string WithPrivateFieldsCiphered(std::string user_file) {
+  constexpr std::size_t kRecord = 400;
+  const std::pair<std::size_t, std::size_t> fields[] = {{25, 87}, {123, 183}};  // city to phone, the comments
+  for (std::size_t record = 0; record + kRecord <= user_file.size(); record += kRecord)
+    for (auto [from, to] : fields)
+      for (std::size_t at = from; at < to; ++at)
+        user_file[record + at] = static_cast<char>(0x80 + (at * 5 + record) % 97);
+  return user_file;
+}
+
+std::string PcboardDatText(const std::map<int, std::string>& lines, int count) {
+  std::string text;
+  for (int n = 1; n <= count; ++n) {
+    const auto given = lines.find(n);
+    text += (given != lines.end() ? given->second : "line " + std::to_string(n)) + "\r\n";
+  }
+  return text;
 }
 
 }  // namespace testing_support

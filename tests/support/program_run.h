@@ -73,5 +73,12 @@ std::string Repeat(char c, std::size_t n);
 std::string Field(const std::string& text, std::size_t width);  // blank padded, cut to width
 std::string ShortStringBytes(const std::string& text, std::size_t capacity = 255);  // length byte + chars, zero filled
 std::string CnfBytes(const std::string& pcboard_dat, const std::string& user_file, const std::string& form_config);
+// PCBOARD.DAT as CR LF lines: line n as `lines` gives it (29 the user file,
+// 219 "Encrypt USERS file"), "line n" where it gives none, `count` in all.
+std::string PcboardDatText(const std::map<int, std::string>& lines, int count = 230);
+// A user file whose 400-byte records have the fields PCBoard encrypts (city,
+// password, both phones, both comments) overwritten with bytes no text has,
+// as its cipher would leave them.
+std::string WithPrivateFieldsCiphered(std::string user_file);
 
 }  // namespace testing_support

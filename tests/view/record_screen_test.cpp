@@ -30,19 +30,24 @@ struct Overlay {
   std::string text;
 };
 
-TEST(RecordScreen, DrawsTheLabelsTheValuesAndTheStatusBarCellByCell) {
+// The cells DrawRecordScreen leaves for ScreenCaller's form record and the
+// user record of `user_bytes`.
+std::vector<std::uint8_t> DrawnScreen(const std::string& user_bytes, bool encrypted) {
   TempDir dir;
   const demo::Caller c = ScreenCaller();
-  std::string user_bytes = demo::UserRecordBytes(c);
-  user_bytes[107] = 99;
   std::vector<std::uint8_t> cells;
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     pc.TextBackground(1);  // whatever the list left
-    varnek::DrawRecordScreen(pc, FormFrom(demo::FormRecordBytes(c)), UserFrom(user_bytes));
+    varnek::DrawRecordScreen(pc, FormFrom(demo::FormRecordBytes(c)), UserFrom(user_bytes), encrypted);
     cells = Snapshot(pc);
   });
-  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 0);
+  return cells;
+}
 
+// Every cell against the labels, the status bar and `values` (light blue on
+// black).
+void ExpectScreen(const std::vector<std::uint8_t>& cells, const std::vector<Overlay>& values) {
   std::vector<std::string> rows(25, std::string(80, ' '));
   std::vector<std::string> attrs(25, std::string(80, '\x0F'));
   auto put = [&](const Overlay& o, char attr) {
@@ -55,11 +60,7 @@ TEST(RecordScreen, DrawsTheLabelsTheValuesAndTheStatusBarCellByCell) {
                            Overlay{1, 5, "  Password:                         User Comment:"},
                            Overlay{1, 6, "  Forms Completed:"}})
     put(o, '\x0F');
-  for (const Overlay& o : {Overlay{9, 2, "JOHN SMITH               "}, Overlay{9, 3, "RIVERTON, WY            "},
-                           Overlay{10, 4, "20"}, Overlay{13, 5, "SECRET      "}, Overlay{20, 6, "1 3 "},
-                           Overlay{44, 2, "307-555-0101 "}, Overlay{49, 3, "307-555-0102 "}, Overlay{47, 4, "Z"},
-                           Overlay{51, 5, "likes ANSI art                "}})
-    put(o, '\x09');
+  for (const Overlay& o : values) put(o, '\x09');
   put({1, 22, std::string(80, '\xDC')}, '\x0F');
   put({1, 23, "    F1-F3 = View Maravinds" + std::string(54, ' ')}, '\x70');
   put({1, 24, std::string(80, '\xDF')}, '\x08');
@@ -71,6 +72,31 @@ TEST(RecordScreen, DrawsTheLabelsTheValuesAndTheStatusBarCellByCell) {
       EXPECT_EQ(AttrAt(cells, col, row), static_cast<std::uint8_t>(attrs[row - 1][col - 1]))
           << "row " << row << " column " << col;
     }
+}
+
+TEST(RecordScreen, DrawsTheLabelsTheValuesAndTheStatusBarCellByCell) {
+  std::string user_bytes = demo::UserRecordBytes(ScreenCaller());
+  user_bytes[107] = 99;
+  ExpectScreen(DrawnScreen(user_bytes, false),
+               {Overlay{9, 2, "JOHN SMITH               "}, Overlay{9, 3, "RIVERTON, WY            "},
+                Overlay{10, 4, "20"}, Overlay{13, 5, "SECRET      "}, Overlay{20, 6, "1 3 "},
+                Overlay{44, 2, "307-555-0101 "}, Overlay{49, 3, "307-555-0102 "}, Overlay{47, 4, "Z"},
+                Overlay{51, 5, "likes ANSI art                "}});
+}
+
+// In an encrypted user file the city, password, phones and comment hold
+// PCBoard's cipher (here bytes no text has): each shows the word for it over
+// its field, in its colours; name, level, protocol and forms as stored.
+TEST(RecordScreen, ShowsTheEncryptedFieldsAsEncrypted) {
+  std::string user_bytes = demo::UserRecordBytes(ScreenCaller());
+  user_bytes[107] = 99;
+  for (std::size_t at = 25; at < 87; ++at) user_bytes[at] = static_cast<char>(0x80 + at % 64);
+  for (std::size_t at = 123; at < 183; ++at) user_bytes[at] = static_cast<char>(0x80 + at % 64);
+  ExpectScreen(DrawnScreen(user_bytes, true),
+               {Overlay{9, 2, "JOHN SMITH               "}, Overlay{9, 3, "(encrypted)             "},
+                Overlay{10, 4, "20"}, Overlay{13, 5, "(encrypted) "}, Overlay{20, 6, "1 3 "},
+                Overlay{44, 2, "(encrypted)  "}, Overlay{49, 3, "(encrypted)  "}, Overlay{47, 4, "Z"},
+                Overlay{51, 5, "(encrypted)                   "}});
 }
 
 TEST(RecordScreen, ListsNoFormWhenNoneIsCompleted) {

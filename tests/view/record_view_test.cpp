@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -60,26 +61,41 @@ struct Viewed {
   std::vector<int> levels;  // the list's levels afterwards
 };
 
-// ViewRecord on record `selected` of the board, with the key script.
-Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> script) {
-  Viewed v;
-  v.run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) {
-    ViewProgram vp(pc);
-    varnek::Program& program = vp.program;
-    for (int i = 0; i < 3; ++i)
-      program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
-    program.form_set.FormCount = 3;
-    varnek::LoadNameList(pc, program.names);
-    program.SelectedRecord = selected;
-    int pages = 0;
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
-      if (number == 0x10 && in.ax == 0x0500) ++pages;  // two font loads for each form shown
-    });
-    pc.TextColor(14);
-    varnek::ViewRecord(program);
-    v.forms_shown = pages / 2;
-    for (auto* n = program.names.Head; n != nullptr; n = n->Next) v.levels.push_back(n->Level);
+// The same board with its user file encrypted: PCBOARD.DAT says so on line
+// 219, and every record's city, password, phones and comments hold bytes no
+// text has, as PCBoard's cipher would.
+void WriteEncryptedBoard(const TempDir& dir) {
+  WriteBoard(dir);
+  dir.Write("USERS", WithPrivateFieldsCiphered(dir.Read("USERS")));
+  dir.Write("PCBOARD.DAT", PcboardDatText({{29, "USERS"}, {219, "-1"}}));
+}
+
+// ViewRecord on record `selected` of the board in the run's directory;
+// `encrypted` as the start-up would have read it.
+void ViewOn(platform::Pc& pc, std::int16_t selected, bool encrypted, Viewed& v) {
+  ViewProgram vp(pc);
+  varnek::Program& program = vp.program;
+  program.users_encrypted = encrypted;
+  for (int i = 0; i < 3; ++i)
+    program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
+  program.form_set.FormCount = 3;
+  varnek::LoadNameList(pc, program.names);
+  program.SelectedRecord = selected;
+  int pages = 0;
+  pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+    if (number == 0x10 && in.ax == 0x0500) ++pages;  // two font loads for each form shown
   });
+  pc.TextColor(14);
+  varnek::ViewRecord(program);
+  v.forms_shown = pages / 2;
+  for (auto* n = program.names.Head; n != nullptr; n = n->Next) v.levels.push_back(n->Level);
+}
+
+// The same with the key script, on the scripted console.
+Viewed View(const TempDir& dir, std::int16_t selected, std::vector<ScriptedKey> script,
+            bool encrypted = false) {
+  Viewed v;
+  v.run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) { ViewOn(pc, selected, encrypted, v); });
   return v;
 }
 
@@ -235,6 +251,124 @@ TEST(ViewRecord, AnEditUndoneByASecondEditStillWritesTheStamp) {
   EXPECT_EQ(after.records_inode, before.records_inode);
   EXPECT_EQ(v.run.Row(1), "Writing changes to Userfile..");
   EXPECT_EQ(v.run.Row(2), "Writing changes to RECORDS.DAT...");
+}
+
+// Notes the screen as shown at the first delay the program asks for.
+class FirstDelayWatcher : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  void Present(const platform::ScreenView& screen) override {
+    shown.assign(screen.cells, screen.cells + 80 * 25 * 2);
+    ScriptedHost::Present(screen);
+  }
+  void Sleep(std::uint32_t ms, platform::Keyboard& keyboard) override {
+    if (at_first_delay.empty()) at_first_delay = shown;
+    ScriptedHost::Sleep(ms, keyboard);
+  }
+  std::vector<std::uint8_t> shown, at_first_delay;
+};
+
+// C and P in an encrypted user file: a line in light red below the fields
+// says why, for two seconds or until the next key, and nothing changes; the
+// record screen then comes back whole. Esc writes nothing.
+struct RefusalCase {
+  const char* name;
+  std::uint8_t key;
+  std::uint32_t next_key_ms;  // when the Esc that follows arrives
+  std::string notice;
+  std::vector<std::uint32_t> delays;
+};
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kCityNotice = "The city cannot be changed in an encrypted user file.";
+const std::string kPasswordNotice = "The password cannot be changed in an encrypted user file.";
+
+class EncryptedEdit : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(EncryptedEdit, IsRefusedOnTheScreenAndChangesNothing) {
+  const RefusalCase& c = GetParam();
+  TempDir dir;
+  WriteEncryptedBoard(dir);
+  const FileState before = StateOf(dir);
+  FirstDelayWatcher host({keys::Plain(c.key), keys::Plain(27, c.next_key_ms)});
+  platform::RunOptions options;
+  options.directory = dir.path();
+  options.environment = std::map<std::string, std::string>{};
+  Viewed v;
+  {
+    platform::Pc pc(host, options);
+    ASSERT_EQ(pc.Run([&](platform::Pc& p) { ViewOn(p, 1, true, v); }), 0);
+  }
+  EXPECT_EQ(host.KeysLeft(), 0u);
+  EXPECT_EQ(host.sleeps(), c.delays);
+  const std::uint8_t* during = host.at_first_delay.data();
+  ASSERT_FALSE(host.at_first_delay.empty());
+  EXPECT_EQ(platform::ScreenRow(during, 8), "  " + c.notice);
+  for (int col = 3; col < 3 + static_cast<int>(c.notice.size()); ++col)
+    EXPECT_EQ(AttrAt(host.at_first_delay, col, 8), 0x0C) << col;
+  // Around it the record screen as drawn, the fields untouched.
+  EXPECT_EQ(platform::ScreenRow(during, 3), "  City: (encrypted)                 Data Phone: (encrypted)");
+  EXPECT_EQ(platform::ScreenRow(during, 5), "  Password: (encrypted)             User Comment: (encrypted)");
+  EXPECT_EQ(platform::ScreenRow(during, 23), "    F1-F3 = View Maravinds");
+  // Afterwards the screen is drawn again, without the line.
+  EXPECT_EQ(platform::ScreenRow(host.last_cells().data(), 8), "");
+  EXPECT_EQ(platform::ScreenRow(host.last_cells().data(), 5),
+            "  Password: (encrypted)             User Comment: (encrypted)");
+  const FileState after = StateOf(dir);
+  EXPECT_EQ(after.users_inode, before.users_inode);
+  EXPECT_EQ(after.records_inode, before.records_inode);
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.records, before.records);
+}
+
+const std::vector<std::uint32_t> kTwoSeconds(40, 50);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EncryptedEdit,
+    ::testing::Values(RefusalCase{"C", 'C', 5000, kCityNotice, kTwoSeconds},
+                      RefusalCase{"LowerCaseC", 'c', 5000, kCityNotice, kTwoSeconds},
+                      RefusalCase{"P", 'P', 5000, kPasswordNotice, kTwoSeconds},
+                      RefusalCase{"LowerCaseP", 'p', 5000, kPasswordNotice, kTwoSeconds},
+                      RefusalCase{"AKeyEndsTheNoticeEarly", 'C', 120, kCityNotice, {50, 50, 50}}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// The keys typed after C are the screen's commands again: S edits the level.
+TEST(ViewRecord, TheKeysAfterARefusedEditAreCommands) {
+  TempDir dir;
+  WriteEncryptedBoard(dir);
+  const std::string city = dir.Read("USERS").substr(25, 24);
+  Viewed v = View(dir, 1, Then({{keys::Plain('C'), keys::Plain('S')}, keys::Text("33"), kEnter, {keys::Esc()}}),
+                  true);
+  ASSERT_EQ(v.run.exit_code, 0);
+  EXPECT_EQ(v.run.keys_left, 0u);
+  EXPECT_TRUE(v.run.sleeps.empty()) << "the S already waiting ended the notice at once";
+  EXPECT_EQ(v.levels[0], 33);
+  EXPECT_EQ(dir.Read("USERS").substr(25, 24), city);
+}
+
+// The whole program on an encrypted board: the start reads PCBOARD.DAT, C
+// is refused, S changes the level, and Esc writes the level into both files
+// with every other byte as it was, the encrypted SysOp comment unstamped.
+TEST(ViewRecord, InAnEncryptedUserFileSWritesTheLevelAndLeavesTheSysopComment) {
+  TempDir dir;
+  WriteEncryptedBoard(dir);
+  const FileState before = StateOf(dir);
+  std::vector<ScriptedKey> script = {keys::Enter(), keys::Plain('C'), keys::Plain('S')};
+  for (const auto& k : keys::Text("77")) script.push_back(k);
+  script.push_back(keys::Enter());
+  script.push_back(keys::Esc());  // leaves the record view
+  script.push_back(keys::Esc());  // leaves the list
+  RunResult run = RunIn(dir, {.keys = script});
+  ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.keys_left, 0u);
+  std::string users = before.users;
+  users[107] = 77;
+  std::string records = before.records;
+  records[25] = 77;
+  const FileState after = StateOf(dir);
+  EXPECT_EQ(after.users.substr(153, 30), before.users.substr(153, 30));
+  EXPECT_EQ(after.users, users);
+  EXPECT_EQ(after.records, records);
 }
 
 // The whole program: the list, Enter on a record of page 2, a level change,
