@@ -28,10 +28,10 @@ constexpr std::uint16_t kOutOfRange = 131;
 //   header  0 magic (16)  16 version  20 record size  24 record deleted
 //           28 its first 26 bytes  56 device  64 inode  72 checksum of 0-71
 //   slot    0 magic  4 sequence  8 state  16 a  24 b  32 cut checksum
-//           36 checksum of 0-35 and the piece  64 the piece
+//           40 checksum of 0-39 and the piece  64 the piece
 // A moving slot: the piece of b bytes from byte a moves to a - one record.
-// A shortening slot: the file goes from a bytes to b; the b - a... bytes cut
-// off had the cut checksum.
+// A shortening slot: the file goes from a bytes to b; the bytes it cuts off
+// have the cut checksum.
 constexpr char kMagic[16] = "VARNEK JOURNAL\x1a";
 constexpr std::uint32_t kVersion = 1;
 constexpr std::int32_t kHeaderSize = 512;
@@ -40,20 +40,24 @@ constexpr std::int32_t kSlotSize = kSlotHeader + kPiece;
 constexpr std::uint32_t kSlotMagic = 0x544F4C53;  // "SLOT"
 enum class State : std::uint32_t { Moving = 1, Shortening = 2 };
 
-std::uint32_t Crc32(const void* data, std::size_t n, std::uint32_t crc = 0) {
-  static const auto table = [] {
-    std::array<std::uint32_t, 256> t{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-      std::uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      t[i] = c;
-    }
-    return t;
-  }();
-  crc = ~crc;
+// A checksum that tells a slot written whole from one a crash cut short: a
+// word at a time, so that it costs little beside the piece's own writes.
+std::uint64_t Checksum(const void* data, std::size_t n, std::uint64_t h = 0x6A09E667F3BCC908u) {
   const auto* p = static_cast<const std::uint8_t*>(data);
-  for (std::size_t i = 0; i < n; ++i) crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
+  auto mix = [&h](std::uint64_t w) {
+    h ^= w;
+    h = (h << 27 | h >> 37) * 0x9E3779B97F4A7C15u;
+  };
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    mix(w);
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t k = 0; i + k < n; ++k) tail |= static_cast<std::uint64_t>(p[i + k]) << (8 * k);
+  mix(tail ^ (static_cast<std::uint64_t>(n) << 56));
+  return h ^ (h >> 31);
 }
 
 template <typename T>
@@ -72,7 +76,7 @@ struct Slot {
   State state = State::Moving;
   std::int64_t a = 0;
   std::int64_t b = 0;
-  std::uint32_t cut_checksum = 0;
+  std::uint64_t cut_checksum = 0;
 };
 
 // Byte-wise reads and writes of a file opened with one-byte records.
@@ -100,7 +104,7 @@ class Journal {
     const platform::FileStamp stamp = pc.Stamp(data);
     Put<std::uint64_t>(&header_[56], stamp.device);
     Put<std::uint64_t>(&header_[64], stamp.inode);
-    Put<std::uint32_t>(&header_[72], Crc32(header_.data(), 72));
+    Put<std::uint64_t>(&header_[72], Checksum(header_.data(), 72));
     WriteBytes(pc, file_, 0, header_.data(), kHeaderSize);
     pc.Commit(file_);  // the journal and its name are on the disk before anything moves
   }
@@ -113,7 +117,7 @@ class Journal {
     if (ReadBytes(pc, file_, 0, header_.data(), kHeaderSize) != kHeaderSize) return false;
     return std::memcmp(header_.data(), kMagic, sizeof kMagic) == 0 && Get<std::uint32_t>(&header_[16]) == kVersion &&
            Get<std::uint32_t>(&header_[20]) == kFormRecordSize &&
-           Get<std::uint32_t>(&header_[72]) == Crc32(header_.data(), 72) && skipped() >= 1;
+           Get<std::uint64_t>(&header_[72]) == Checksum(header_.data(), 72) && skipped() >= 1;
   }
 
   std::int32_t skipped() const { return Get<std::int32_t>(&header_[24]); }
@@ -133,8 +137,8 @@ class Journal {
     Put<std::uint32_t>(buffer + 8, static_cast<std::uint32_t>(slot.state));
     Put<std::int64_t>(buffer + 16, slot.a);
     Put<std::int64_t>(buffer + 24, slot.b);
-    Put<std::uint32_t>(buffer + 32, slot.cut_checksum);
-    Put<std::uint32_t>(buffer + 36, Crc32(buffer + kSlotHeader, static_cast<std::size_t>(piece), Crc32(buffer, 36)));
+    Put<std::uint64_t>(buffer + 32, slot.cut_checksum);
+    Put<std::uint64_t>(buffer + 40, Checksum(buffer + kSlotHeader, static_cast<std::size_t>(piece), Checksum(buffer, 40)));
     WriteBytes(pc, file_, kHeaderSize + static_cast<std::int64_t>(slot.sequence % 2) * kSlotSize, buffer,
                kSlotHeader + piece);
     pc.Commit(file_);
@@ -166,7 +170,7 @@ class Journal {
     if (ReadBytes(pc, file_, at, p, kSlotHeader) != kSlotHeader || Get<std::uint32_t>(p) != kSlotMagic)
       return std::nullopt;
     Slot slot{Get<std::uint32_t>(p + 4), static_cast<State>(Get<std::uint32_t>(p + 8)), Get<std::int64_t>(p + 16),
-              Get<std::int64_t>(p + 24), Get<std::uint32_t>(p + 32)};
+              Get<std::int64_t>(p + 24), Get<std::uint64_t>(p + 32)};
     if (slot.sequence % 2 != static_cast<std::uint32_t>(k)) return std::nullopt;
     std::int32_t piece = 0;
     if (slot.state == State::Moving) {
@@ -176,7 +180,7 @@ class Journal {
       return std::nullopt;
     }
     if (ReadBytes(pc, file_, at + kSlotHeader, p + kSlotHeader, piece) != piece) return std::nullopt;
-    if (Get<std::uint32_t>(p + 36) != Crc32(p + kSlotHeader, static_cast<std::size_t>(piece), Crc32(p, 36)))
+    if (Get<std::uint64_t>(p + 40) != Checksum(p + kSlotHeader, static_cast<std::size_t>(piece), Checksum(p, 40)))
       return std::nullopt;
     return slot;
   }
@@ -232,7 +236,7 @@ void MoveDown(platform::Pc& pc, File& data, Journal& journal, std::int64_t from,
     // that a start after a crash can tell whether the cut was made.
     const std::int64_t to = std::max<std::int64_t>(size - kRecord, 0);
     const std::int32_t cut = ReadBytes(pc, data, to, piece, static_cast<std::int32_t>(size - to));
-    journal.Write(pc, {journal.sequence() + 1, State::Shortening, size, to, Crc32(piece, static_cast<std::size_t>(cut))},
+    journal.Write(pc, {journal.sequence() + 1, State::Shortening, size, to, Checksum(piece, static_cast<std::size_t>(cut))},
                   buffer.data(), 0);
     if (SizeOf(pc, data) != size) continue;  // appended meanwhile: that moves too
     pc.Seek(data, static_cast<std::int32_t>(to));
@@ -326,7 +330,7 @@ bool FinishCutDeletion(platform::Pc& pc) {
     const std::int64_t size = SizeOf(pc, data);
     if (size >= slot->a) {
       const std::int32_t n = ReadBytes(pc, data, slot->b, piece, static_cast<std::int32_t>(slot->a - slot->b));
-      if (Crc32(piece, static_cast<std::size_t>(n)) == slot->cut_checksum) from = slot->a;
+      if (Checksum(piece, static_cast<std::size_t>(n)) == slot->cut_checksum) from = slot->a;
     }
   }
   if (from) MoveDown(pc, data, journal, *from, buffer, nullptr);
