@@ -639,8 +639,17 @@ bool IsDevice(DosState& s, std::uint16_t handle) {
 }
 
 void CloseAll(DosState& s) {
-  for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
-    if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
+  for (int i = kFirstFileHandle; i < kMaxHandles; ++i) {
+    if (!s.handles[i].used) continue;
+    if (s.power.cut()) {
+      // Nothing more reaches the disk: the handle goes without a flush.
+      if (s.handles[i].file != kNoFile) host::CloseFile(s.handles[i].file);
+      s.handles[i] = OpenHandle{};
+    } else {
+      Close(s, static_cast<std::uint16_t>(i));
+    }
+  }
+  s.power.LeaveDisk();
   if (s.directory_claim != kNoFile) host::ReleaseDirectory(s.directory_claim);
   s.directory_claim = kNoFile;
 }

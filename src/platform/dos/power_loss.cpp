@@ -21,7 +21,7 @@ bool PowerLoss::Counts() {
     --writes_left_;
     return false;
   }
-  Cut();
+  cut_ = true;
   return true;
 }
 
@@ -77,8 +77,8 @@ void PowerLoss::Flushed(HostFile file, bool directory) {
 // The disk keeps only what was flushed: each file gets back the bytes its
 // unflushed writes replaced and its length before them; a file whose name
 // was never flushed is gone.
-void PowerLoss::Cut() {
-  cut_ = true;
+void PowerLoss::LeaveDisk() {
+  if (!cut_) return;
   for (auto& [identity, p] : pending_) {
     if (p.made) {
       host::RemoveFile(p.path);

@@ -1,8 +1,9 @@
-// A power loss, for tests: after a given number of writes to files, every
-// write that was not yet flushed to the disk is undone, files made since
-// their directory was last flushed are gone, and DOS answers nothing more
-// (error 21, drive not ready), as after the machine went off. What a kill
-// cannot show: the order in which the program flushes its writes.
+// A power loss, for tests: after a given number of writes to files, DOS
+// answers nothing more (error 21, drive not ready), and once the run has
+// closed its files, every write that was not yet flushed to the disk is
+// undone and files made since their directory was last flushed are gone,
+// as after the machine went off. What a kill cannot show: the order in
+// which the program flushes its writes.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,8 @@ class PowerLoss {
   // its name too).
   void Flushed(HostFile file, bool directory);
   bool cut() const { return cut_; }
+  // Once the run has closed its files: the disk as the power loss left it.
+  void LeaveDisk();
 
  private:
   struct Undo {
@@ -49,7 +52,6 @@ class PowerLoss {
   bool Counts();
   Pending& PendingFor(HostFile file, const std::string& path);
   void Keep(HostFile file, const std::string& path, std::int64_t at, std::int64_t count);
-  void Cut();
 
   bool armed_ = false;
   bool cut_ = false;

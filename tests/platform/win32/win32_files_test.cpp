@@ -117,52 +117,29 @@ TEST(ShareModes, TheLayerRetriesAFileHeldDenyingAllAndReportsTheViolation) {
 
 // A deletion's copy never takes the place of a RECORDS.DAT that another
 // program holds open, whatever sharing that program allowed (deleting
-// among it): the deletion waits for the holder, or stops with 5 and both
-// files as they were.
-struct HeldCase {
-  DWORD share;
-  int closes_after_waits;  // 0: never
-  int exit_code;
-};
-void PrintTo(const HeldCase& c, std::ostream* os) {
-  *os << ((c.share & FILE_SHARE_DELETE) ? "sharing delete, " : "sharing read and write, ")
-      << (c.closes_after_waits ? "closed after " + std::to_string(c.closes_after_waits) + " waits" : "never closed");
-}
+// among it): the records move down in the file itself instead, and what
+// the holder writes afterwards lands in RECORDS.DAT.
+class HeldOpen : public ::testing::TestWithParam<DWORD> {};
 
-class HeldOpen : public ::testing::TestWithParam<HeldCase> {};
-
-TEST_P(HeldOpen, TheCopyWaitsForTheHolderOrLeavesBothFilesAsTheyWere) {
+TEST_P(HeldOpen, TheRecordsMoveDownInTheFileTheHolderHasOpen) {
   using namespace varnek::testing;
-  const HeldCase& c = GetParam();
   varnek::testing::TempDir dir;
   WriteRecords(dir, 4);
-  const std::string records = (dir / "RECORDS.DAT").string();
-  const std::string before = FileBytes(dir / "RECORDS.DAT");
-  Holder node(records, c.share);
+  Holder node((dir / "RECORDS.DAT").string(), GetParam());
   ASSERT_TRUE(node.Open());
   OtherProgram host;
-  int waits = 0;
-  host.at_wait = [&] {
-    if (++waits == c.closes_after_waits) {
-      EXPECT_TRUE(node.WriteAt(4 * varnek::kFormRecordSize, RecordBytes(5)));
-      node.Close();
-    }
-  };
   Outcome outcome = Delete(dir, host, 4, 1);
+  EXPECT_TRUE(node.WriteAt(3 * varnek::kFormRecordSize, RecordBytes(5)));
   node.Close();
-  EXPECT_EQ(outcome.exit_code, c.exit_code);
-  if (c.exit_code == 0) {
-    EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2, 3, 4, 5})) << "the holder's record too";
-  } else {
-    EXPECT_EQ(FileBytes(dir / "RECORDS.DAT"), before);
-    EXPECT_EQ(RecordsInFile(dir / "$$TMP$$.VK"), (std::vector<int>{2, 3, 4})) << "the complete copy is left";
-  }
+  EXPECT_EQ(outcome.exit_code, 0);
+  EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2, 3, 4, 5})) << "the holder's record too";
+  EXPECT_FALSE(std::filesystem::exists(dir / "$$TMP$$.VK"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "VARNEK.JNL"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HeldOpen,
-                         ::testing::Values(HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE, 3, 0},
-                                           HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE, 0, 5},
-                                           HeldCase{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0, 5}));
+INSTANTIATE_TEST_SUITE_P(Sharing, HeldOpen,
+                         ::testing::Values(FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(platform::win32::SystemPath(path).c_str()); }
 
