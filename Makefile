@@ -103,7 +103,8 @@ test-sanitize: deps
 # and run for FUZZ_SECONDS on its seed corpus in fuzz/corpus/.
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
-FUZZERS = con_device key_decoder retry_count form_set_config screen_image question_reader
+FUZZERS = con_device key_decoder retry_count form_set_config screen_image question_reader \
+  records_dat user_lookup startup pcboard_dat dos_names
 FUZZ_FLAGS = -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all
 fuzz-smoke:
 	@tools/ensure-deps.sh fuzz

@@ -1,59 +1,45 @@
 // The Maravind configuration reader on arbitrary files: it returns, stops
 // with its message (0) or with a run-time error, never reads or writes past
 // its three-entry table, and leaves FormCount at most 3. It writes only in a
-// directory of its own, removed when the fuzzer ends.
+// directory of its own, removed when the fuzzer ends, and leaves out inputs
+// whose templates could lie outside it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
-
-#include <unistd.h>
+#include <string_view>
 
 #include "frame/form_set_config.h"
 #include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
+#include "inside_scratch.h"
 #include "run/program.h"
+#include "scratch_directory.h"
 
 namespace {
 
-// The run's directory, made on the first input and removed with what is in
-// it when the fuzzer ends.
-class FuzzDirectory {
- public:
-  FuzzDirectory() : path_(std::filesystem::temp_directory_path() / ("varnek-fuzz-" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-    std::ofstream(path_ / "T.TPL") << "template\r\n";
-  }
-  ~FuzzDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  std::string path() const { return path_.string(); }
-
- private:
-  std::filesystem::path path_;
-};
-
-const std::string& Directory() {
-  static const FuzzDirectory dir;
-  static const std::string path = dir.path();
-  return path;
+// The run's directory, with the template the seeds name.
+const fuzzing::ScratchDirectory& Directory() {
+  static const fuzzing::ScratchDirectory& dir = []() -> const fuzzing::ScratchDirectory& {
+    const fuzzing::ScratchDirectory& made = fuzzing::Scratch();
+    made.Write("T.TPL", "template\r\n");
+    return made;
+  }();
+  return dir;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  {
-    std::ofstream out(Directory() + "/MARAVIND.CFG", std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  }
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  // The templates' names come from the input.
+  if (fuzzing::LinesMayLeaveScratch(bytes)) return -1;
+  const fuzzing::ScratchDirectory& dir = Directory();
+  dir.Write("MARAVIND.CFG", bytes);
   platform::ScriptedHost host;
   platform::RunOptions options;
-  options.directory = Directory();
+  options.directory = dir.path().string();
   options.environment = std::map<std::string, std::string>{};
   platform::Pc pc(host, options);
   varnek::FormSetConfig config;

@@ -40,9 +40,10 @@ struct ResolvedName {
   bool exists = false;      // the last component names an existing entry
 };
 
-// Resolves a DOS name: "\" and "/" separate components; "X:" takes the
-// directory in VARNEK_DRIVE_X; a name without a drive and without a leading
-// separator is relative to `cwd`. "CON" and "NUL" (with any extension, in any
+// Resolves a DOS name, which ends at its first NUL: "\" and "/" separate
+// components; "X:" takes the directory in VARNEK_DRIVE_X, above which ".."
+// never climbs; a name without a drive and without a leading separator is
+// relative to `cwd`. "CON" and "NUL" (with any extension, in any
 // directory) are devices. On POSIX each component that has no exact match
 // matches a directory entry case-insensitively, a drive not given in
 // VARNEK_DRIVE_X is not found (3), and a leading separator is the host's

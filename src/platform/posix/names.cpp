@@ -60,7 +60,8 @@ std::string MatchEntry(const std::string& dir, const std::string& component) {
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                             const std::map<std::string, std::string>& env) {
   ResolvedName r;
-  std::string n(name);
+  // DOS's names end at their first NUL; what follows it names nothing.
+  std::string n(name.substr(0, name.find('\0')));
   std::replace(n.begin(), n.end(), '\\', '/');
 
   std::string base;
@@ -106,14 +107,17 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
     for (const auto& s : stack) p = Join(p, s);
     return p;
   };
+  auto climb = [&] {
+    if (!stack.empty()) {
+      stack.pop_back();
+    } else if (root_limit.empty() && base != "/") {
+      base = Join(base, "..");
+    }
+  };
   for (const auto& part : parts) {
     if (part.empty() || part == ".") continue;
     if (part == "..") {
-      if (!stack.empty()) {
-        stack.pop_back();
-      } else if (root_limit.empty() && base != "/") {
-        base = Join(base, "..");
-      }
+      climb();
       continue;
     }
     std::string dir = current();
@@ -124,9 +128,12 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
     }
     stack.push_back(match);
   }
+  // A name that ends in ".." is the directory above, and as for a directory
+  // on the way, a drive's directory has none.
+  if (last == "..") climb();
   std::string dir = current();
   if (last.empty() || last == "." || last == "..") {
-    r.host_path = last == ".." ? Join(dir, "..") : dir;
+    r.host_path = dir;
     r.exists = IsDirectory(r.host_path);
     return r;
   }

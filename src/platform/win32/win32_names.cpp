@@ -75,7 +75,8 @@ std::string NameOnDisk(const std::string& host_path, const std::string& given) {
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                             const std::map<std::string, std::string>& env) {
   ResolvedName r;
-  const std::string n = win32::Cp437ToUtf8(name);
+  // DOS's names end at their first NUL; what follows it names nothing.
+  const std::string n = win32::Cp437ToUtf8(name.substr(0, name.find('\0')));
 
   std::string root;        // C:\, \\server\share\, or the directory a drive is mapped to
   std::vector<std::string> below;  // the root's directories on the way

@@ -221,9 +221,9 @@ struct NameCase {
 };
 
 // DOS names on a Windows disk: the system's drives and its case, a drive
-// that VARNEK_DRIVE_X maps, ".." never above a mapped drive, a leading
-// separator at the root of the run's drive, and the trailing dots that DOS
-// and Windows drop.
+// that VARNEK_DRIVE_X maps, ".." never above a mapped drive, a name ending
+// at its first NUL, a leading separator at the root of the run's drive, and
+// the trailing dots that DOS and Windows drop.
 TEST(DosNames, ResolveOnAWindowsDisk) {
   TempDir dir, drive;
   dir.Write("PCB/USERS", "u");
@@ -245,6 +245,8 @@ TEST(DosNames, ResolveOnAWindowsDisk) {
       {"PCB\\USERS\\X", "", 3},
       {"d:\\board\\cnf.dat", mapped + "\\board\\CNF.DAT", 0},
       {"D:\\..\\..\\BOARD\\CNF.DAT", mapped + "\\BOARD\\CNF.DAT", 0},
+      {"D:..", mapped, 0},
+      {std::string("PCB\\USERS\0junk", 14), cwd + "\\PCB\\USERS", 0},  // a name ends at its first NUL
       {cwd + "\\PCB\\USERS", cwd + "\\PCB\\USERS", 0},
       {cwd.substr(2) + "\\PCB\\USERS", root + cwd.substr(3) + "\\PCB\\USERS", 0},
   };
