@@ -211,7 +211,7 @@ Rewritten RewriteRecordFile(platform::Pc& pc, const RecordRewrite& rw, std::int3
   pc.Reset(source, rw.record_size);
   // A temporary file left by an earlier stop is removed and made anew, never
   // written through a link.
-  pc.Rewrite(copy, rw.record_size);
+  pc.RewriteScratch(copy, rw.record_size);
   if (rw.opened) rw.opened();
   std::vector<std::uint8_t> buffer(rw.record_size);
   for (int pass = 1;; ++pass) {
@@ -226,7 +226,7 @@ Rewritten RewriteRecordFile(platform::Pc& pc, const RecordRewrite& rw, std::int3
         break;
     }
     if (pass == kMaxPasses) Refuse(pc, kAccessDenied);
-    pc.Rewrite(copy, rw.record_size);
+    pc.RewriteScratch(copy, rw.record_size);
   }
 }
 

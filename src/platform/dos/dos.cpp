@@ -254,6 +254,25 @@ std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) 
   return Allocate(s, FileHandle(file, r.host_path, 2), handle);
 }
 
+std::uint16_t CreateScratch(DosState& s, std::string_view name, std::uint16_t& handle) {
+  if (std::uint16_t f = TakeFault(s, 0x3C)) return f;
+  ResolvedName r = Resolve(s, name);
+  if (r.error) return r.error;
+  if (r.device == Device::Con) s.console.con.Reset();
+  if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
+  HostFile file = kNoFile;
+  if (std::uint16_t e = host::MakeScratchFile(r.host_path, r.exists, file)) return e;
+  return Allocate(s, FileHandle(file, r.host_path, 2), handle);
+}
+
+FileKind KindOf(DosState& s, std::string_view name) {
+  if (name.empty()) return FileKind::Missing;
+  ResolvedName r = Resolve(s, name);
+  if (r.error || !r.exists) return FileKind::Missing;
+  if (r.device != Device::None) return FileKind::Device;
+  return host::KindOf(r.host_path);
+}
+
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
   if (std::uint16_t f = TakeFault(s, 0x3E)) return f;
   OpenHandle* h = Lookup(s, handle);
@@ -524,7 +543,10 @@ std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
 std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
   ResolvedName a, b;
   if (std::uint16_t e = ResolveMove(s, source, target, a, b)) return e;
-  return host::ReplaceByName(a.host_path, b.host_path, b.exists);
+  std::string warning;
+  const std::uint16_t e = host::ReplaceByName(a.host_path, b.host_path, b.exists, warning);
+  if (!warning.empty()) s.warnings.push_back(warning);
+  return e;
 }
 
 std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
@@ -533,7 +555,10 @@ std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t ori
   OpenHandle* o = Lookup(s, original);
   if (!c || !o || c->file == kNoFile || o->file == kNoFile || c == o) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*c)) return e;
-  return host::ReplaceOpen(*c, *o, expected);
+  std::string warning;
+  const std::uint16_t e = host::ReplaceOpen(*c, *o, expected, warning);
+  if (!warning.empty()) s.warnings.push_back(warning);
+  return e;
 }
 
 std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes) {
@@ -566,13 +591,14 @@ bool IsDevice(DosState& s, std::uint16_t handle) {
 void CloseAll(DosState& s) {
   for (int i = kFirstFileHandle; i < kMaxHandles; ++i)
     if (s.handles[i].used) Close(s, static_cast<std::uint16_t>(i));
-  if (s.directory_claim != kNoFile) host::ReleaseDirectory(s.directory_claim);
-  s.directory_claim = kNoFile;
+  host::ReleaseDirectory(s.directory_claim);
+  s.directory_claim = host::DirectoryHold{};
 }
 
-bool ClaimDirectory(DosState& s) {
-  if (s.directory_claim != kNoFile) return true;
-  return host::ClaimDirectory(s.cwd, s.directory_claim);
+DirectoryClaim ClaimDirectory(DosState& s, std::string_view sharing_like) {
+  if (s.directory_claim.first != kNoFile || s.directory_claim.second != kNoFile) return DirectoryClaim::Claimed;
+  const ResolvedName like = Resolve(s, sharing_like);
+  return host::ClaimDirectory(s.cwd, like.error ? std::string() : like.host_path, s.directory_claim);
 }
 
 }  // namespace platform::dos

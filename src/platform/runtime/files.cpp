@@ -66,7 +66,7 @@ void Pc::Assign(File& f, std::string_view name) {
 namespace {
 // Opens (or, with `create`, creates) the bound file; an open file is closed
 // first. An empty name is standard input (standard output when creating).
-void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create) {
+void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create, bool scratch = false) {
   if (s.io_result) return;
   if (f.mode == FileMode::Unbound) {
     s.io_result = kNotBound;
@@ -77,6 +77,7 @@ void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create)
   std::uint16_t handle = create ? 1 : 0;
   std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
                     : name.empty()    ? 0
+                    : create && scratch ? dos::CreateScratch(s, name, handle)
                     : create          ? dos::Create(s, name, handle)
                                       : dos::Open(s, name, s.file_mode, handle);
   if (e) {
@@ -96,6 +97,11 @@ void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
 
 void Pc::Rewrite(File& f, std::uint16_t record_size, Site site) {
   OpenRecordFile(*state_, f, record_size, true);
+  AfterIo(site);
+}
+
+void Pc::RewriteScratch(File& f, std::uint16_t record_size, Site site) {
+  OpenRecordFile(*state_, f, record_size, true, true);
   AfterIo(site);
 }
 
