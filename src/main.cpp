@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,13 @@ int Answer(const varnek::Reply& reply) {
   return reply.exit_code;
 }
 
+// What the run warned of, once it has ended and the terminal is restored:
+// each on its own line of standard error.
+void SayWarnings(std::string_view program, const std::vector<std::string>& warnings) {
+  for (const std::string& warning : warnings) std::cerr << program << ": warning: " << warning << "\n";
+  std::cerr << std::flush;
+}
+
 // The screen and keys of the run: the system's console, or a window of its own.
 std::unique_ptr<platform::Host> OpenHost(bool window) {
   if (!window) return platform::OpenConsoleHost();
@@ -56,7 +64,9 @@ int RunProgram(const std::string& directory, bool window) {
   platform::RunOptions options;
   options.directory = directory;
   platform::Pc pc(*host, options);
-  return pc.Run([](platform::Pc& p) { varnek::RunVarnek(p); });
+  const int exit_code = pc.Run([](platform::Pc& p) { varnek::RunVarnek(p); });
+  SayWarnings("varnek", pc.Warnings());
+  return exit_code;
 }
 
 }  // namespace
@@ -65,7 +75,10 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string_view(argv[1]) == "export") {
     platform::BatchHost host;  // no terminal: standard output and error
     const std::vector<std::string_view> export_args(argv + 2, argv + argc);
-    return varnek::RunExportCommand(host, host.Options(), export_args);
+    std::vector<std::string> warnings;
+    const int exit_code = varnek::RunExportCommand(host, host.Options(), export_args, &warnings);
+    SayWarnings("varnek export", warnings);
+    return exit_code;
   }
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   varnek::Invocation call = varnek::ParseArguments(args);

@@ -47,6 +47,14 @@ class Exporter {
     return "cannot be opened (DOS error " + std::to_string(program_.dos.LastDosError) + ")";
   }
   void Warn(std::string_view message) { SayError(pc_, error_, message); }
+  // Why the file of that name cannot be read as a board's file (a FIFO, a
+  // device: its open or its reads could wait for ever); empty when it can.
+  std::string NotRegular(std::string_view name) { return std::string(NotARegularFile(pc_.KindOf(name))); }
+  // Fails the export when `name`, said as `what`, is there but no regular file.
+  void CheckRegular(const std::string& what, std::string_view name) {
+    const std::string why = NotRegular(name);
+    if (!why.empty()) Fail(what + " " + why);
+  }
   // What was gathered goes out, the message is said, and the run ends with 1.
   [[noreturn]] void Fail(std::string_view message) {
     if (!out_.Write()) WriteFailed();
@@ -78,6 +86,7 @@ class Exporter {
 };
 
 void Exporter::CheckRecords() {
+  CheckRegular(std::string(kRecordFile) + " in " + Where(), kRecordFile);
   if (!program_.dos.DosFileExists(kRecordFile)) Fail(std::string("no ") + kRecordFile + " in " + Where());
 }
 
@@ -92,6 +101,7 @@ std::int16_t Exporter::OpenRecords() {
 // not known, and asking for them is the interactive program's business.
 void Exporter::ReadProgramConfig() {
   fileshare::DosLayer& dos = program_.dos;
+  CheckRegular(std::string(kVarnekCnf) + " in " + Where(), kVarnekCnf);
   const std::int16_t handle = dos.DosOpen(kVarnekCnf, kReadAccess);
   if (handle < 0 && dos.DosRegs.ax == kFileNotFound)
     Fail(std::string("no ") + kVarnekCnf + " in " + Where() +
@@ -121,6 +131,7 @@ void Exporter::ReadEncryption() {
 // template is there: a missing template only costs that form its names.
 void Exporter::ReadFormSet() {
   const platform::String& path = program_.config.FormConfigPath;
+  CheckRegular("the Maravind configuration " + Shown(path.view()) + " named in VARNEK.CNF", path.view());
   ReadFormSetLines(program_, path, program_.form_set, [](int, const FormEntry&) { return true; });
   const std::uint16_t result = pc_.IOResult();
   if (result == 0) return;
@@ -133,6 +144,7 @@ void Exporter::ReadFormSet() {
 void Exporter::OpenUsers() {
   const platform::String& path = program_.config.UserFilePath;
   const std::string what = "the PCBoard user file " + Shown(path.view()) + " named in VARNEK.CNF ";
+  CheckRegular(what.substr(0, what.size() - 1), path.view());
   if (!users_.Open(path.view())) {
     if (program_.dos.DosRegs.ax == kFileNotFound) Fail(what + "was not found");
     Fail(what + "cannot be read (DOS error " + std::to_string(program_.dos.LastDosError) + ")");
@@ -147,6 +159,10 @@ std::vector<std::string> Exporter::ReadQuestions(int form) {
   fileshare::DosLayer& dos = program_.dos;
   const platform::String& path = program_.form_set.Forms[static_cast<std::size_t>(form - 1)].TemplatePath;
   const std::string fallback = ": its answers are named form" + std::to_string(form) + "_answer<K>";
+  if (const std::string why = NotRegular(path.view()); !why.empty()) {
+    Warn("the template of form " + std::to_string(form) + ", " + Shown(path.view()) + ", " + why + fallback);
+    return {};
+  }
   const std::int16_t handle = dos.DosOpen(path.view(), kReadAccess);
   if (handle < 0) {
     Warn("the template of form " + std::to_string(form) + ", " + Shown(path.view()) + ", " + OpenFailure() +
@@ -253,11 +269,13 @@ void ExportBoard(platform::Pc& pc, const ExportArgs& args) {
 }
 
 int RunExportCommand(platform::Host& host, platform::RunOptions options,
-                     std::span<const std::string_view> args) {
+                     std::span<const std::string_view> args, std::vector<std::string>* warnings) {
   const ExportArgs parsed = ParseExportArgs(args);
   if (parsed.directory) options.directory = *parsed.directory;
   platform::Pc pc(host, std::move(options));
-  return pc.Run([&](platform::Pc& p) { ExportBoard(p, parsed); });
+  const int exit_code = pc.Run([&](platform::Pc& p) { ExportBoard(p, parsed); });
+  if (warnings != nullptr) *warnings = pc.Warnings();
+  return exit_code;
 }
 
 }  // namespace varnek

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "export/export_args.h"
 #include "platform/console/host.h"
@@ -17,8 +19,10 @@ namespace varnek {
 // standard handles lead where `options` says, in the directory the
 // arguments name (else options.directory). Returns the exit code: 0 when
 // every record was exported, 1 after an error, 2 for wrong arguments.
+// `warnings`, when given, receives what the PC warned of during the run
+// (Pc::Warnings), for the caller to say once the host has finished.
 int RunExportCommand(platform::Host& host, platform::RunOptions options,
-                     std::span<const std::string_view> args);
+                     std::span<const std::string_view> args, std::vector<std::string>* warnings = nullptr);
 
 // The export of the board in the run's current directory, on standard
 // output; messages on standard error. Ends the run with the exit code.

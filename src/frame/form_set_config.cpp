@@ -1,6 +1,7 @@
 #include "frame/form_set_config.h"
 
 #include <algorithm>
+#include <string>
 
 #include "fileshare/shared_text.h"
 #include "frame/startup.h"
@@ -63,7 +64,8 @@ void ReadFormSetConfig(Program& program, const platform::String& path, FormSetCo
   platform::Pc& pc = program.pc;
   // Each template is tested right after its form's lines: the forms after a
   // missing one are never read.
-  const int missing = ReadFormSetLines(program, path, config, [&](int, const FormEntry& entry) {
+  const int missing = ReadFormSetLines(program, path, config, [&](int form, const FormEntry& entry) {
+    StopAtSpecialFile(pc, "Maravind number " + std::to_string(form) + " template", entry.TemplatePath.view());
     return FileExists(pc, entry.TemplatePath.view());
   });
   if (missing != 0) {

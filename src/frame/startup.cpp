@@ -1,5 +1,7 @@
 #include "frame/startup.h"
 
+#include <string>
+
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
 #include "records/form_record.h"
@@ -21,6 +23,32 @@ bool FileExists(platform::Pc& pc, std::string_view name) {
   pc.SetIoChecking(checking);
   // Opening an empty name would open standard input and succeed.
   return pc.IOResult() == 0 && !copy.empty();
+}
+
+std::string_view NotARegularFile(platform::FileKind kind) {
+  using platform::FileKind;
+  switch (kind) {
+    case FileKind::Missing:
+    case FileKind::Regular: return {};
+    case FileKind::Directory: return "is a directory, not a regular file";
+    case FileKind::Fifo: return "is a FIFO, not a regular file";
+    case FileKind::Socket: return "is a socket, not a regular file";
+    case FileKind::Device: return "is a device, not a regular file";
+    case FileKind::Other: break;
+  }
+  return "is not a regular file";
+}
+
+void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view name) {
+  const platform::FileKind kind = pc.KindOf(name);
+  if (kind == platform::FileKind::Directory) return;
+  const std::string_view why = NotARegularFile(kind);
+  if (why.empty()) return;
+  std::string message(what);
+  if (!message.empty()) message += ' ';
+  message.append(name).append(" ").append(why).append("!");
+  pc.WriteLn(message);
+  pc.Halt(0);
 }
 
 String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n) {
@@ -77,10 +105,11 @@ void AskForPaths(Program& program) {
   pc.WriteLn("Enter the path to the Maravind config file:");
   pc.Write("> ");
   pc.ReadLn(config.FormConfigPath);
+  StopAtSpecialFile(pc, "Pcboard.Dat file", config.PcboardDatPath.view());
   config.UserFilePath = ReadNthLine(program, config, 29);
   File temp;
   pc.Assign(temp, kChangeTempFile);
-  pc.Rewrite(temp, sizeof(ProgramConfig));
+  pc.RewriteScratch(temp, sizeof(ProgramConfig));
   pc.Write(temp, &config);
   pc.Commit(temp);
   pc.Close(temp);
@@ -95,11 +124,15 @@ void StartUp(Program& program) {
   // A deletion in the file itself that a crash or a power loss cut off is
   // finished before anything else reads RECORDS.DAT.
   FinishCutDeletion(pc);
+  // Each file is looked at before it is opened: a special file in its place
+  // ends the start, and erases nothing.
+  StopAtSpecialFile(pc, "", kRecordsDat);
   // A RECORDS.DAT without a single byte holds no record to work on either.
   if (!FileExists(pc, kRecordsDat) || RecordFileEmpty(pc)) StopWith(pc, "No records found!");
 
   File cnf;
   pc.Assign(cnf, kVarnekCnf);
+  StopAtSpecialFile(pc, "", kVarnekCnf);
   if (FileExists(pc, kVarnekCnf)) {
     pc.Reset(cnf, sizeof(ProgramConfig));
     pc.Read(cnf, &program.config);
@@ -111,11 +144,15 @@ void StartUp(Program& program) {
   // Without PCBOARD.DAT nobody knows whether the user file is encrypted, and
   // a guess either way could put plain text where PCBoard expects its cipher
   // (or hide a plain board's fields and refuse its edits with no reason).
+  StopAtSpecialFile(pc, "Pcboard.Dat file", program.config.PcboardDatPath.view());
   if (!SharedFileFound(program, program.config.PcboardDatPath.view()))
     StopAndForgetPaths(pc, cnf, "Pcboard.Dat file not found!");
   program.users_encrypted = UserFileEncrypted(program, program.config);
+  // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
+  StopAtSpecialFile(pc, "Pcboard User file", program.config.UserFilePath.view());
   if (!FileExists(pc, program.config.UserFilePath.view()))
     StopAndForgetPaths(pc, cnf, "Pcboard User file not found!");
+  StopAtSpecialFile(pc, "Config file for Maravind", program.config.FormConfigPath.view());
   if (!FileExists(pc, program.config.FormConfigPath.view()))
     StopAndForgetPaths(pc, cnf, "Config file for Maravind not found!");
   ReadFormSetConfig(program, program.config.FormConfigPath, program.form_set);

@@ -19,6 +19,17 @@ void StartUp(Program& program);
 // for an empty name. Never stops the program and leaves no I/O result pending.
 bool FileExists(platform::Pc& pc, std::string_view name);
 
+// Why a file of that kind cannot be one the program works on ("is a FIFO,
+// not a regular file"); empty for a regular file and for none at all.
+std::string_view NotARegularFile(platform::FileKind kind);
+
+// Ends the start when `name` names a special file (a FIFO, a socket, a
+// device), with the message "<what> <name> is a FIFO, not a regular file!"
+// (exit code 0) and nothing erased: its open could wait for ever, and its
+// path is not shown wrong. Returns for a regular file, for no file at all,
+// and for a directory, which cannot be opened and counts as missing.
+void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view name);
+
 // Line n (from 1) of the text file named by PcboardDatPath; empty past the end.
 platform::String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n);
 

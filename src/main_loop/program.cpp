@@ -34,10 +34,16 @@ void RunVarnek(platform::Pc& pc) {
   // then the diagnostics and the DOS file layer.
   Program program(pc);
   // Two runs in one board directory would rewrite its files through the same
-  // temporary files: a second run ends before it touches any file.
-  if (!pc.ClaimDirectory()) {
-    pc.WriteLn("Varnek is already running in this directory.");
-    pc.Halt(0);
+  // temporary files: a second run ends before it touches any file, and so
+  // does a run where no claim can keep a second one out.
+  switch (pc.ClaimDirectory(kRecordsDat)) {
+    case platform::DirectoryClaim::Claimed: break;
+    case platform::DirectoryClaim::HeldElsewhere:
+      pc.WriteLn("Varnek is already running in this directory.");
+      pc.Halt(0);
+    case platform::DirectoryClaim::Impossible:
+      pc.WriteLn("Varnek cannot lock this directory against a second run!");
+      pc.Halt(0);
   }
   program.dos.InitDiagnostics();
   program.dos.ReadRetryCount();

@@ -94,7 +94,10 @@ class Journal {
   // Makes the journal of the deletion of record `skipped` of the file `data`.
   void Make(platform::Pc& pc, std::int32_t skipped, const char* head, File& data) {
     pc.Assign(file_, kMoveJournal);
-    pc.Rewrite(file_, 1);
+    pc.RewriteScratch(file_, 1);
+    // It holds records of the file: as private as they, and open to the
+    // board's other SysOps as the file is, so that any of them can finish it.
+    pc.ShareLike(file_, data);
     header_ = {};
     std::memcpy(header_.data(), kMagic, sizeof kMagic);
     Put<std::uint32_t>(&header_[16], kVersion);

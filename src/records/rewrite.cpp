@@ -147,7 +147,7 @@ Copied DeleteByCopy(platform::Pc& pc, const RecordCopy& rc, std::int32_t& record
   pc.Reset(source, kFormRecordSize);
   // A temporary file left by an earlier stop is removed and made anew, never
   // written through a link.
-  pc.Rewrite(copy, kFormRecordSize);
+  pc.RewriteScratch(copy, kFormRecordSize);
   if (rc.opened) rc.opened();
   auto give_up = [&](Copied why) {
     pc.Close(copy);
@@ -170,7 +170,7 @@ Copied DeleteByCopy(platform::Pc& pc, const RecordCopy& rc, std::int32_t& record
         break;
     }
     if (pass == kMaxPasses) Refuse(pc, kAccessDenied);
-    pc.Rewrite(copy, kFormRecordSize);
+    pc.RewriteScratch(copy, kFormRecordSize);
   }
 }
 

@@ -44,6 +44,20 @@ TEST(StartUp, AsksForBothPathsAndWritesVarnekCnf) {
   EXPECT_EQ(dir.Read("VARNEK.CNF"), CnfBytes("pcb\\pcboard.dat", "PCB\\USERS", "maravind.cfg"));
 }
 
+// The first run writes VARNEK.CNF through $$TEMP$$.VK: a read-only one
+// left behind is the program's own scratch file, removed and made anew.
+TEST(StartUp, AReadOnlyTemporaryFileLeftBehindDoesNotStopTheFirstRun) {
+  TempDir dir;
+  WriteBoard(dir);
+  dir.Write("$$TEMP$$.VK", "left by a run that was cut short");
+  ASSERT_EQ(chmod((dir / "$$TEMP$$.VK").c_str(), 0444), 0);
+  RunResult run = RunIn(dir, {.keys = Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG")}, StartUpOnly);
+  EXPECT_EQ(run.exit_code, 0) << run.screen;
+  EXPECT_EQ(run.Row(5), "started");
+  EXPECT_EQ(dir.Read("VARNEK.CNF"), CnfBytes("PCB\\PCBOARD.DAT", "PCB\\USERS", "MARAVIND.CFG"));
+  EXPECT_FALSE(dir.Exists("$$TEMP$$.VK"));
+}
+
 TEST(StartUp, ReadsVarnekCnfWithoutAskingAndEndsCleanly) {
   TempDir dir;
   WriteBoard(dir);

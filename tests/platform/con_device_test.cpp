@@ -2,6 +2,7 @@
 // "CON" puts on the screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,32 @@ TEST(Ansi, EachOpenStartsTheDeviceAfresh) {
   ASSERT_EQ(fresh.size(), 4000u);
   EXPECT_EQ(platform::ScreenText(after.data()), platform::ScreenText(fresh.data()));
   EXPECT_EQ(platform::AttributeText(after.data()), platform::AttributeText(fresh.data()));
+}
+
+// A template that ends inside an escape sequence leaves the device half way
+// through it; the run-time error report that follows on standard output
+// (the same device) is written whole, from its first character.
+TEST(Ansi, TheRunTimeErrorReportAfterAHalfSequenceIsWrittenWhole) {
+  for (const std::string tail : {"\x1B", "\x1B[", "\x1B[1;3", "\x1B[=7"}) {
+    TempDir dir;
+    int line = 0;
+    RunResult r = RunIn(dir, {}, [&](Pc& pc) {
+      platform::TextFile con;
+      pc.Assign(con, "CON");
+      pc.Rewrite(con);
+      pc.Write(con, "form" + tail);
+      pc.Close(con);
+      platform::File missing;
+      pc.Assign(missing, "MISSING.DAT");
+      line = __LINE__ + 1;
+      pc.Reset(missing, 128);
+    });
+    EXPECT_EQ(r.exit_code, 2);
+    char place[8];
+    std::snprintf(place, sizeof place, "%04X.", static_cast<unsigned>(line));
+    EXPECT_TRUE(r.Row(1).starts_with("formRuntime error 002 at ")) << r.Row(1);
+    EXPECT_TRUE(r.Row(1).ends_with(place)) << r.Row(1);
+  }
 }
 
 TEST(Ansi, TheBoardScreensOfTheTestDataStayInsideTheScreen) {

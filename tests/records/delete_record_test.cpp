@@ -133,6 +133,27 @@ TEST(DeleteRecord, ALeftoverTemporaryFileIsEmptiedFirst) {
   EXPECT_EQ(list.Count, 1);
 }
 
+// A read-only copy that an earlier run left behind is removed all the same
+// (a scratch file of the program's own), not a run-time error 5.
+TEST(DeleteRecord, AReadOnlyLeftoverTemporaryFileIsReplaced) {
+  TempDir dir;
+  WriteRecords(dir, 2);
+  { std::ofstream(dir / "$$TMP$$.VK", std::ios::binary) << testing::RecordBytes(9); }
+  std::filesystem::permissions(dir / "$$TMP$$.VK", std::filesystem::perms::owner_read |
+                                                       std::filesystem::perms::group_read |
+                                                       std::filesystem::perms::others_read);
+  testing::Run run(dir);
+  NameList list;
+  testing::ListKeeper keep(run.pc, list);
+  std::int16_t current = 1;
+  EXPECT_EQ(run([&](platform::Pc& pc) {
+    list = testing::MakeList(pc, 2);
+    DeleteRecord(pc, current, list);
+  }), 0);
+  EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{2}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "$$TMP$$.VK"));
+}
+
 TEST(DeleteRecord, ATornTailStopsBeforeRecordsDatIsTouched) {
   TempDir dir;
   WriteRecords(dir, 2, 500);

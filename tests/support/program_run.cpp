@@ -88,6 +88,7 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   options.directory = dir.path();
   options.environment = setup.env;
   options.dos_major = setup.dos_major;
+  options.standard_handles = setup.standard_handles;
   platform::Pc pc(host, options);
   if (setup.before) setup.before(pc);
   RunResult run;

@@ -2,6 +2,7 @@
 // the program on the scripted console.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -56,6 +57,8 @@ struct RunSetup {
   std::uint8_t dos_major = 5;
   std::function<void(platform::Pc&)> before;  // e.g. fault injection or an interrupt trace
   std::function<void()> at_wait;              // another program at work while the program waits
+  // The host's descriptors for DOS's standard handles, as RunOptions has them.
+  std::optional<std::array<int, 3>> standard_handles;
 };
 
 // Runs `program` (the whole program unless given) in dir on a scripted console.

@@ -44,6 +44,11 @@ void Start(DosState& s, const std::string& directory,
   }
 }
 
+// Keeps a warning for the run's end, once however often it comes.
+void Warn(DosState& s, const std::string& warning) {
+  if (std::find(s.warnings.begin(), s.warnings.end(), warning) == s.warnings.end()) s.warnings.push_back(warning);
+}
+
 // A fault injected by a test for this function: consumed and returned.
 std::uint16_t TakeFault(DosState& s, std::uint8_t function) {
   if (s.power.cut()) return doserr::kDriveNotReady;  // the power is gone: nothing answers
@@ -264,18 +269,40 @@ std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::u
   return Allocate(s, FileHandle(file, r.host_path, mode), handle);
 }
 
-std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
+namespace {
+// A new file made by a handle: a board's file, or a scratch file of the
+// program's own, which replaces a leftover whatever its attributes.
+std::uint16_t MakeNew(DosState& s, std::string_view name, std::uint16_t& handle, bool scratch) {
   if (std::uint16_t f = TakeFault(s, 0x3C)) return f;
   ResolvedName r = Resolve(s, name);
   if (r.error) return r.error;
   if (r.device == Device::Con) s.console.con.Reset();  // each open starts the console device afresh
   if (r.device != Device::None) return Allocate(s, DeviceHandle(r.device), handle);
   HostFile file = kNoFile;
-  if (std::uint16_t e = host::MakeFile(r.host_path, r.exists, file)) return e;
+  if (std::uint16_t e = scratch ? host::MakeScratchFile(r.host_path, r.exists, file)
+                                : host::MakeFile(r.host_path, r.exists, file))
+    return e;
   OpenHandle made = FileHandle(file, r.host_path, 2);
   made.made = true;
   if (s.power.armed()) s.power.Made(file, r.host_path);
   return Allocate(s, std::move(made), handle);
+}
+}  // namespace
+
+std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
+  return MakeNew(s, name, handle, false);
+}
+
+std::uint16_t CreateScratch(DosState& s, std::string_view name, std::uint16_t& handle) {
+  return MakeNew(s, name, handle, true);
+}
+
+FileKind KindOf(DosState& s, std::string_view name) {
+  if (name.empty()) return FileKind::Missing;
+  ResolvedName r = Resolve(s, name);
+  if (r.error || !r.exists) return FileKind::Missing;
+  if (r.device != Device::None) return FileKind::Device;
+  return host::KindOf(r.host_path);
 }
 
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
@@ -521,7 +548,8 @@ std::uint16_t Commit(DosState& s, std::uint16_t handle) {
     // A file made by this handle keeps its name through a crash only once its
     // directory is on the disk too. Where the directory cannot be flushed
     // (one the user may not read) the file's data still is.
-    if (h->made && host::SyncDirectoryOf(h->host_path) == 0) h->made = false;
+    std::string why;
+    if (h->made && host::SyncDirectoryOf(h->host_path, why)) h->made = false;
     if (h->power != nullptr) h->power->Flushed(h->file, !h->made);
   }
   // The background flushes have closed their descriptions of the file too: a
@@ -599,7 +627,10 @@ std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
 std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
   ResolvedName a, b;
   if (std::uint16_t e = ResolveMove(s, source, target, a, b)) return e;
-  return host::ReplaceByName(a.host_path, b.host_path, b.exists);
+  std::string warning;
+  const std::uint16_t e = host::ReplaceByName(a.host_path, b.host_path, b.exists, warning);
+  if (!warning.empty()) Warn(s, warning);
+  return e;
 }
 
 std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
@@ -608,7 +639,10 @@ std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t ori
   OpenHandle* o = Lookup(s, original);
   if (!c || !o || c->file == kNoFile || o->file == kNoFile || c == o) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*c)) return e;
-  return host::ReplaceOpen(*c, *o, expected);
+  std::string warning;
+  const std::uint16_t e = host::ReplaceOpen(*c, *o, expected, warning);
+  if (!warning.empty()) Warn(s, warning);
+  return e;
 }
 
 std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes) {
@@ -650,13 +684,14 @@ void CloseAll(DosState& s) {
     }
   }
   s.power.LeaveDisk();
-  if (s.directory_claim != kNoFile) host::ReleaseDirectory(s.directory_claim);
-  s.directory_claim = kNoFile;
+  host::ReleaseDirectory(s.directory_claim);
+  s.directory_claim = host::DirectoryHold{};
 }
 
-bool ClaimDirectory(DosState& s) {
-  if (s.directory_claim != kNoFile) return true;
-  return host::ClaimDirectory(s.cwd, s.directory_claim);
+DirectoryClaim ClaimDirectory(DosState& s, std::string_view sharing_like) {
+  if (s.directory_claim.first != kNoFile || s.directory_claim.second != kNoFile) return DirectoryClaim::Claimed;
+  const ResolvedName like = Resolve(s, sharing_like);
+  return host::ClaimDirectory(s.cwd, like.error ? std::string() : like.host_path, s.directory_claim);
 }
 
 }  // namespace platform::dos

@@ -71,7 +71,10 @@ struct DosState {
   std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;
   PowerLoss power;
-  HostFile directory_claim = kNoFile;  // the host's claim on the run's directory
+  host::DirectoryHold directory_claim;  // the host's claim on the run's directory
+  // What went wrong after a change was already in place (a directory that
+  // could not be flushed): no failure of the run, but said at its end.
+  std::vector<std::string> warnings;
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
   Background background;
@@ -92,6 +95,12 @@ void Start(DosState& s, const std::string& directory,
 // Each returns 0 or a DOS error code.
 std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle);
 std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle);
+// Creates a scratch file of the program's own: a leftover of that name goes
+// whatever its attributes, never followed through a link.
+std::uint16_t CreateScratch(DosState& s, std::string_view name, std::uint16_t& handle);
+// What a DOS name names: a device for CON and NUL, else what the host has
+// there (links followed).
+FileKind KindOf(DosState& s, std::string_view name);
 std::uint16_t Close(DosState& s, std::uint16_t handle);
 // Closes the handle of a file that its copy has replaced: the descriptor is
 // closed on the releaser's thread, where the last close frees the blocks.
@@ -136,11 +145,13 @@ std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attr
 bool IsDevice(DosState& s, std::uint16_t handle);
 // Closes every file the run left open and ends its claim on its directory.
 void CloseAll(DosState& s);
-// One run per directory: a claim on the directory itself, which the system
-// drops when the process ends, so none is ever left behind.
-bool ClaimDirectory(DosState& s);
+// One run per directory: a claim that the system drops when the process
+// ends, so none is ever left behind. A lock file it makes is shared with the
+// group as the file `sharing_like` names is.
+DirectoryClaim ClaimDirectory(DosState& s, std::string_view sharing_like);
 
 // Shared by the platform's DOS modules.
+void Warn(DosState& s, const std::string& warning);
 std::uint16_t TakeFault(DosState& s, std::uint8_t function);
 ResolvedName Resolve(DosState& s, std::string_view name);
 OpenHandle* Lookup(DosState& s, std::uint16_t handle);

@@ -18,6 +18,18 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// What a name names on the host, links followed. Only a regular file is a
+// file of the board: anything else (a FIFO, a socket, a device) could make an
+// open or a read wait for ever, and a directory holds no records.
+enum class FileKind { Missing, Regular, Directory, Fifo, Socket, Device, Other };
+
+// A run's claim on its directory, as the host could make it.
+enum class DirectoryClaim {
+  Claimed,        // this run has the directory to itself
+  HeldElsewhere,  // another run, in any process, has it
+  Impossible,     // no lock that would exclude another run can be taken there
+};
+
 // Fault injection for tests: the next DOS call of the given function fails
 // with the given error, `times` times in a row.
 struct DosFault {

@@ -29,11 +29,21 @@ namespace platform::host {
 std::string AbsoluteDirectory(const std::string& directory);
 // The process's environment, as the program sees it.
 std::map<std::string, std::string> ProcessEnvironment();
+// What holds a run's claim on its directory: up to two open files of the
+// host (a lock on the directory itself, a lock file in it, a named mutex).
+struct DirectoryHold {
+  HostFile first = kNoFile;
+  HostFile second = kNoFile;
+};
 // One run per directory: claims `directory` until ReleaseDirectory, or the
-// process's end, which releases it by itself. False while another run, in
-// any process, holds it; true also where no claim can be made at all.
-bool ClaimDirectory(const std::string& directory, HostFile& claim);
-void ReleaseDirectory(HostFile claim);
+// process's end, which releases it by itself. HeldElsewhere while another
+// run, in any process and on any machine that shares the directory, holds
+// it; Impossible where no lock that excludes other runs can be taken there.
+// A lock file that the claim makes is writable by the group when the file
+// at `sharing_like` (the board's own data, possibly missing) is, so that
+// every SysOp of the board's group can take it.
+DirectoryClaim ClaimDirectory(const std::string& directory, const std::string& sharing_like, DirectoryHold& hold);
+void ReleaseDirectory(const DirectoryHold& hold);
 
 // ---- Standard handles on the process's streams ------------------------------
 // The host file that a descriptor of the process (0, 1, 2, or one opened by
@@ -47,10 +57,19 @@ std::uint16_t WriteStream(HostFile f, const void* buffer, std::uint16_t count, s
 // ---- Files by name ----------------------------------------------------------
 // Opens an existing file with the access and sharing of DOS's open mode
 // (bits 0-2 access: 0 read, 1 write, 2 both; bits 4-6 sharing).
+// Only a regular file opens: anything else is refused at once with 5
+// (access denied), never waited for (a FIFO without a writer, a device).
 std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& file);
+// What `path` names, links followed; Missing also where the system cannot
+// tell (the open that follows then says why).
+FileKind KindOf(const std::string& path);
 // Makes the file anew, empty, to read and write (an existing one is
 // replaced, never written through a link).
 std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file);
+// Makes a scratch file of the program's own anew: a leftover of that name is
+// removed whatever its attributes (read-only included), never followed
+// through a link; only a directory of that name refuses it (5).
+std::uint16_t MakeScratchFile(const std::string& path, bool exists, HostFile& file);
 std::uint16_t RemoveFile(const std::string& path);
 // To a name that is free.
 std::uint16_t RenameFile(const std::string& from, const std::string& to);
@@ -59,13 +78,16 @@ bool IsDirectory(const std::string& path);
 // aside: 0, or 18 (no more files) or 3 (no such directory).
 std::uint16_t FindEntry(const std::string& directory, const std::string& mask, bool directories);
 // Puts the file at `source` in the place of `target` in one step, keeping
-// the target's identity; `target_exists` as the resolver found it.
-std::uint16_t ReplaceByName(const std::string& source, const std::string& target, bool target_exists);
+// the target's identity; `target_exists` as the resolver found it. What
+// could not be done once the new file was in place (a directory that could
+// not be flushed) is no failure: `warning` says it, and is empty otherwise.
+std::uint16_t ReplaceByName(const std::string& source, const std::string& target, bool target_exists,
+                            std::string& warning);
 // Puts the open copy in the place of the open original it was made from:
 // only while the original is that file at its name, unchanged since
 // `expected` (else 5) and open in no other program (else 32). Both handles
-// stay as they were when it is refused.
-std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected);
+// stay as they were when it is refused. `warning` as for ReplaceByName.
+std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected, std::string& warning);
 
 // ---- Open files --------------------------------------------------------------
 std::uint16_t CloseFile(HostFile f);
@@ -80,12 +102,16 @@ std::uint16_t SetFileEnd(HostFile f, std::int64_t size);
 // What was written is on the disk.
 std::uint16_t SyncFile(HostFile f);
 // The directory that holds `path` is on the disk: a file made there keeps
-// its name through a crash.
-std::uint16_t SyncDirectoryOf(const std::string& path);
+// its name through a crash. False, with the system's words for why, when
+// the flush cannot be had (a directory the process may not read).
+bool SyncDirectoryOf(const std::string& path, std::string& why);
 std::uint16_t StampFile(HostFile f, FileStamp& stamp);
 // Locks or unlocks a range against other open files' locks (33 while
 // another holds a lock on any of it): exclusive for a handle that writes.
 std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool lock, bool exclusive);
+// Gives the open file `f` the access of the open file `like`: its group
+// (where the process may give it) and who may read and write it.
+void ShareLike(HostFile f, HostFile like);
 // Whether this process can see every other open file of the file `f` is
 // open on (another program holding it), so that a replacement can wait for
 // them.

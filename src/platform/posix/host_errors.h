@@ -20,6 +20,11 @@ namespace host {
 // it refuses write access to every user, root included.
 bool Writable(const std::string& path);
 FileStamp StampOf(const struct stat& st);
+// Opens a file by name (`flags` as open's, O_CLOEXEC added) without ever
+// waiting on it: only a regular file is opened (anything else is refused at
+// once with 5, access denied), and its descriptor blocks again once it is
+// known to be one.
+std::uint16_t OpenRegular(const std::string& path, int flags, int& fd);
 
 }  // namespace host
 }  // namespace platform

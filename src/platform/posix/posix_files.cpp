@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,17 +45,73 @@ FileStamp StampOf(const struct stat& st) {
   return stamp;
 }
 
+namespace {
+
+FileKind KindOfMode(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::Regular;
+  if (S_ISDIR(mode)) return FileKind::Directory;
+  if (S_ISFIFO(mode)) return FileKind::Fifo;
+  if (S_ISSOCK(mode)) return FileKind::Socket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::Device;
+  return FileKind::Other;
+}
+
+// The longest an open waits for another program to give back its lease on
+// the file (the system's own lease-break time is 45 seconds by default).
+constexpr int kLeaseWaitSteps = 6000;
+constexpr long kLeaseWaitStepNs = 10'000'000;  // 10 ms
+
+}  // namespace
+
+// O_NONBLOCK keeps the open itself from waiting (a FIFO for its other end, a
+// device for its line); a kind looked at before the open keeps a device from
+// being opened at all, and the kind of the open file settles it.
+std::uint16_t OpenRegular(const std::string& path, int flags, int& fd) {
+  fd = -1;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::kAccessDenied;
+  int opened = -1;
+  for (int step = 0;; ++step) {
+    opened = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // A regular file under another program's lease: a blocking open would
+    // wait for the lease to be given back, so this one waits for it too.
+    if (opened >= 0 || errno != EWOULDBLOCK || step == kLeaseWaitSteps) break;
+    struct timespec pause {0, kLeaseWaitStepNs};
+    ::nanosleep(&pause, nullptr);
+  }
+  if (opened < 0) return errno == ENXIO || errno == EWOULDBLOCK ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+  if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(opened);
+    return doserr::kAccessDenied;
+  }
+  const int status = ::fcntl(opened, F_GETFL);
+  if (status == -1 || ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(opened);
+    return DosErrorFromErrno(err);
+  }
+  fd = opened;
+  return 0;
+}
+
 // The sharing bits of the mode ask nothing of a POSIX system: other programs
 // are met by the locks and by the replacement's checks instead.
 std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& file) {
   int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
-  struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  // Anything but a regular file is refused before its write access is asked.
+  const FileKind kind = KindOf(path);
+  if (kind != FileKind::Regular && kind != FileKind::Missing) return doserr::kAccessDenied;
   if (flags != O_RDONLY && !Writable(path)) return doserr::kAccessDenied;
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  int fd = -1;
+  if (std::uint16_t e = OpenRegular(path, flags, fd)) return e;
   file = fd;
   return 0;
+}
+
+FileKind KindOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return FileKind::Missing;
+  return KindOfMode(st.st_mode);
 }
 
 std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
@@ -73,6 +130,20 @@ std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, perms);
   if (fd < 0) return DosErrorFromErrno(errno);
   if (exists) ::fchmod(fd, perms);
+  file = fd;
+  return 0;
+}
+
+// Unlinking a name needs the directory's write access only, not the
+// file's: a read-only leftover goes as any other.
+std::uint16_t MakeScratchFile(const std::string& path, bool exists, HostFile& file) {
+  struct stat st;
+  if (exists && ::lstat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
+  }
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return DosErrorFromErrno(errno);
   file = fd;
   return 0;
 }
@@ -160,16 +231,24 @@ std::uint16_t SyncFile(HostFile f) {
   return 0;
 }
 
-std::uint16_t SyncDirectoryOf(const std::string& path) {
+void ShareLike(HostFile f, HostFile like) {
+  struct stat st;
+  if (::fstat(Fd(like), &st) != 0) return;
+  [[maybe_unused]] int ignored = ::fchown(Fd(f), static_cast<uid_t>(-1), st.st_gid);
+  ::fchmod(Fd(f), st.st_mode & 0666);
+}
+
+bool SyncDirectoryOf(const std::string& path, std::string& why) {
   const std::size_t cut = path.find_last_of('/');
   const std::string dir = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
-  const int result = ::fsync(fd);
-  const int err = errno;
-  ::close(fd);
-  if (result != 0 && err != EINVAL) return DosErrorFromErrno(err);  // EINVAL: nothing to sync there
-  return 0;
+  int err = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    if (::fsync(fd) != 0 && errno != EINVAL) err = errno;  // EINVAL: nothing to sync there
+    ::close(fd);
+  }
+  if (err != 0) why = std::strerror(err);
+  return err == 0;
 }
 
 std::uint16_t StampFile(HostFile f, FileStamp& stamp) {

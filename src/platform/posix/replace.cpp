@@ -20,8 +20,13 @@
 #include "platform/dos/dos.h"
 #include "platform/dos/host_files.h"
 #include "platform/posix/host_errors.h"
+#include "platform/posix/replace_hook.h"
 
 namespace platform::host {
+
+void (*staged_for_tests)(const std::string& directory) = nullptr;
+void (*before_exchange_for_tests)(const std::string& incoming, const std::string& target) = nullptr;
+
 namespace {
 
 std::string DirectoryOf(const std::string& path) {
@@ -31,15 +36,25 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, cut);
 }
 
-// A rename is on the disk only once its directory is.
-std::uint16_t SyncDirectory(const std::string& dir) {
+// A rename is on the disk only once its directory is: 0, or the errno of
+// what failed (a directory the process may not read cannot be opened).
+int SyncDirectory(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return DosErrorFromErrno(errno);
+  if (fd < 0) return errno;
   int result = ::fsync(fd);
   int err = errno;
   ::close(fd);
-  if (result != 0 && err != EINVAL) return DosErrorFromErrno(err);  // EINVAL: nothing to sync there
+  if (result != 0 && err != EINVAL) return err;  // EINVAL: nothing to sync there
   return 0;
+}
+
+// The new file is in place whatever the flush of its directory does: a
+// flush that fails leaves the change at the mercy of a power loss, which
+// the run says at its end rather than failing a change that was made.
+void FlushAfterChange(const std::string& target, std::string& warning) {
+  if (int err = SyncDirectory(DirectoryOf(target)))
+    warning = "the directory of " + target + " could not be flushed to disk after it was rewritten (" +
+              std::strerror(err) + "); a power loss may undo the change";
 }
 
 // Where a name really lies: a link is followed to the file it leads to.
@@ -60,6 +75,15 @@ void TakeIdentity(const std::string& path, const struct stat& of) {
   ::chmod(path.c_str(), of.st_mode & 07777);
 }
 
+void TakeIdentity(int fd, const struct stat& of) {
+  if (::fchown(fd, of.st_uid, of.st_gid) != 0) {
+    [[maybe_unused]] int ignored = ::fchown(fd, static_cast<uid_t>(-1), of.st_gid);
+  }
+  ::fchmod(fd, of.st_mode & 07777);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
 std::uint16_t CopyAll(int in, int out) {
   std::vector<char> chunk(1 << 16);
   for (;;) {
@@ -76,23 +100,94 @@ std::uint16_t CopyAll(int in, int out) {
   }
 }
 
-// A copy of `from` in a new file beside `target`, on the disk, for a target
-// on another filesystem: a rename cannot cross filesystems.
-std::uint16_t StageBeside(const std::string& from, const std::string& target, std::string& staged) {
-  std::string tmpl = DirectoryOf(target) + "/.varnek-stage-XXXXXX";
-  std::vector<char> buf(tmpl.begin(), tmpl.end());
-  buf.push_back('\0');
-  int out = ::mkstemp(buf.data());
-  if (out < 0) return DosErrorFromErrno(errno);
-  staged = buf.data();
-  int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  std::uint16_t error = in < 0 ? DosErrorFromErrno(errno) : CopyAll(in, out);
-  if (in >= 0) ::close(in);
-  if (!error && ::fsync(out) != 0) error = DosErrorFromErrno(errno);
-  ::close(out);
-  if (error) ::unlink(staged.c_str());
-  return error;
-}
+// A copy staged beside its target, for a target on another filesystem (a
+// rename cannot cross filesystems): an open file, made without a name where
+// the filesystem can (O_TMPFILE), so that a crash while it is filled leaves
+// nothing behind; it is given a name only just before it takes the target's.
+class Staged {
+ public:
+  Staged() = default;
+  Staged(const Staged&) = delete;
+  Staged& operator=(const Staged&) = delete;
+  ~Staged() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  // A copy of `from` in the directory `dir`, on the disk.
+  std::uint16_t Make(const std::string& from, const std::string& dir) {
+    MakeUnnamed(dir);
+    if (fd_ < 0) {
+      // Where the filesystem has no unnamed files: a named one from the
+      // start, as mkstemp makes it.
+      std::string tmpl = dir + "/.varnek-stage-XXXXXX";
+      std::vector<char> buf(tmpl.begin(), tmpl.end());
+      buf.push_back('\0');
+      fd_ = ::mkstemp(buf.data());
+      if (fd_ < 0) return DosErrorFromErrno(errno);
+      name_ = buf.data();
+    }
+    int in = -1;
+    std::uint16_t error = OpenRegular(from, O_RDONLY, in);
+    if (!error) error = CopyAll(in, fd_);
+    if (in >= 0) ::close(in);
+    if (!error && ::fsync(fd_) != 0) error = DosErrorFromErrno(errno);
+    if (error) Remove();
+    if (!error && staged_for_tests != nullptr) staged_for_tests(dir);
+    return error;
+  }
+  int fd() const { return fd_; }
+  // Gives the file a name: `wanted` (which must be free), or a fresh one
+  // beside it when empty. A file that has a name keeps it.
+  std::uint16_t Name(const std::string& dir, const std::string& wanted = {}) {
+    if (!name_.empty()) {
+      if (wanted.empty()) return 0;
+      if (::rename(name_.c_str(), wanted.c_str()) != 0) return DosErrorFromErrno(errno);
+      name_ = wanted;
+      return 0;
+    }
+    const std::string link = ProcLink();
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+      const std::string name = wanted.empty() ? dir + "/.varnek-stage-" + FreshSuffix(attempt) : wanted;
+      if (::linkat(AT_FDCWD, link.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        name_ = name;
+        return 0;
+      }
+      if (errno != EEXIST || !wanted.empty()) return DosErrorFromErrno(errno);
+    }
+    return doserr::kFileExists;
+  }
+  const std::string& name() const { return name_; }
+  // The staged file's name goes, when the file is given up; a name that
+  // holds another file by now is left alone.
+  void Remove() {
+    struct stat named, own;
+    if (!name_.empty() && ::lstat(name_.c_str(), &named) == 0 && ::fstat(fd_, &own) == 0 && SameFile(named, own))
+      ::unlink(name_.c_str());
+    name_.clear();
+  }
+
+ private:
+  // The name a descriptor's file is linked to a directory by.
+  std::string ProcLink() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  void MakeUnnamed(const std::string& dir) {
+    fd_ = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) return;
+    // Without /proc it could never be given a name.
+    struct stat st;
+    if (::stat(ProcLink().c_str(), &st) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  static std::string FreshSuffix(unsigned attempt) {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return std::to_string(::getpid()) + "-" + std::to_string(now.tv_nsec) + "-" + std::to_string(attempt);
+  }
+
+  int fd_ = -1;
+  std::string name_;  // empty while the file has no name
+};
 
 // Whether an open file of any process, other than `own_fd` of this one, is
 // the file `st` describes: the holders that lsof and fuser find. Processes
@@ -170,12 +265,13 @@ bool SwapNames(const std::string& a, const std::string& b) {
   return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
-// Puts the file at `incoming` under the name `target`, whose file `held` has
-// open and `target_stat` describes. With a lease the swap is an exchange of
-// names, so that an open of the old file that began at that moment can be
-// given its file back. On success `old_at` names where the old file now lies
-// (empty when the rename already removed it).
-std::uint16_t SwapIn(const std::string& incoming, const std::string& target, int held,
+// Puts the incoming file (the copy, or the file staged beside the target,
+// named here at the last moment) under the name `target`, whose file `held`
+// has open. With a lease the swap is an exchange of names, so that an open
+// of the old file that began at that moment can be given its file back. On
+// success `old_at` names where the old file now lies (empty when the rename
+// already removed it).
+std::uint16_t SwapIn(const std::string& copy, Staged* staged, const std::string& target, int held,
                      const FileStamp& expected, std::string& old_at) {
   old_at.clear();
   WriteLease lease(held);
@@ -190,7 +286,22 @@ std::uint16_t SwapIn(const std::string& incoming, const std::string& target, int
   if (::fstat(held, &now) != 0) return DosErrorFromErrno(errno);
   if (StampOf(now) != expected) return doserr::kAccessDenied;  // written to since the copy began
 
+  if (staged != nullptr) {
+    if (std::uint16_t e = staged->Name(DirectoryOf(target))) return e;
+  }
+  const std::string& incoming = staged != nullptr ? staged->name() : copy;
+  if (before_exchange_for_tests != nullptr) before_exchange_for_tests(incoming, target);
   if (SwapNames(incoming, target)) {
+    // Another program may have renamed a file of its own onto the target's
+    // name just before the exchange: then that file is what came out, and it
+    // goes back under its name untouched.
+    struct stat out;
+    if (::lstat(incoming.c_str(), &out) != 0 || !SameFile(out, now)) {
+      // Should the names not go back, its file takes the target's name
+      // again all the same: the copy is given up, never the other's file.
+      if (!SwapNames(incoming, target)) ::rename(incoming.c_str(), target.c_str());
+      return doserr::kAccessDenied;
+    }
     if (lease.state() == WriteLease::State::Granted) {
       // An open that found the old file by its name just before the swap
       // reaches the lease within moments; it must not be left writing into
@@ -212,28 +323,32 @@ std::uint16_t SwapIn(const std::string& incoming, const std::string& target, int
 
 // Puts the file at `copy` in the place of `target` (a real path, no link),
 // whose file `held` has open, unchanged since `expected`.
-std::uint16_t PutInPlace(const std::string& copy, const std::string& target, int held, const FileStamp& expected) {
+std::uint16_t PutInPlace(const std::string& copy, const std::string& target, int held, const FileStamp& expected,
+                         std::string& warning) {
   struct stat target_stat, copy_stat;
   if (::fstat(held, &target_stat) != 0 || ::stat(copy.c_str(), &copy_stat) != 0) return DosErrorFromErrno(errno);
-  std::string incoming = copy;
-  std::string staged;
-  if (copy_stat.st_dev != target_stat.st_dev) {
-    if (std::uint16_t e = StageBeside(copy, target, staged)) return e;
-    incoming = staged;
+  Staged staged;
+  const bool stage = copy_stat.st_dev != target_stat.st_dev;
+  if (stage) {
+    if (std::uint16_t e = staged.Make(copy, DirectoryOf(target))) return e;
+    TakeIdentity(staged.fd(), target_stat);
+  } else {
+    TakeIdentity(copy, target_stat);
   }
-  TakeIdentity(incoming, target_stat);
   std::string old_at;
-  if (std::uint16_t e = SwapIn(incoming, target, held, expected, old_at)) {
-    if (!staged.empty()) ::unlink(staged.c_str());
+  if (std::uint16_t e = SwapIn(copy, stage ? &staged : nullptr, target, held, expected, old_at)) {
+    staged.Remove();
     return e;
   }
   if (!old_at.empty()) ::unlink(old_at.c_str());
-  if (!staged.empty()) ::unlink(copy.c_str());
-  // The new content is in place; a directory that cannot be flushed makes
-  // the replacement fail all the same, as it may not survive a crash.
-  std::uint16_t error = SyncDirectory(DirectoryOf(target));
-  if (!error && DirectoryOf(copy) != DirectoryOf(target)) error = SyncDirectory(DirectoryOf(copy));
-  return error;
+  if (stage) {
+    ::unlink(copy.c_str());
+    // Should this flush fail, a power loss could bring back only the copy,
+    // which the next rewrite removes.
+    SyncDirectory(DirectoryOf(copy));
+  }
+  FlushAfterChange(target, warning);
+  return 0;
 }
 
 }  // namespace
@@ -249,7 +364,7 @@ bool HoldersVisible(HostFile f) {
   return lease.state() != WriteLease::State::Unavailable;
 }
 
-std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected) {
+std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected, std::string& warning) {
   std::string target;
   if (std::uint16_t e = RealPathOf(original.host_path, target)) return e;
   const int held_fd = static_cast<int>(original.file);
@@ -259,33 +374,34 @@ std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStam
   // copy's to replace.
   if (named.st_dev != held.st_dev || named.st_ino != held.st_ino) return doserr::kAccessDenied;
   if (!Writable(target)) return doserr::kAccessDenied;
-  return PutInPlace(copy.host_path, target, held_fd, expected);
+  return PutInPlace(copy.host_path, target, held_fd, expected, warning);
 }
 
-std::uint16_t ReplaceByName(const std::string& source, const std::string& target_path, bool target_exists) {
+std::uint16_t ReplaceByName(const std::string& source, const std::string& target_path, bool target_exists,
+                            std::string& warning) {
   if (!target_exists) {
-    std::string staged;
     if (::rename(source.c_str(), target_path.c_str()) != 0) {
       if (errno != EXDEV) return DosErrorFromErrno(errno);
-      if (std::uint16_t e = StageBeside(source, target_path, staged)) return e;
-      if (::rename(staged.c_str(), target_path.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(staged.c_str());
-        return DosErrorFromErrno(err);
+      Staged staged;
+      if (std::uint16_t e = staged.Make(source, DirectoryOf(target_path))) return e;
+      if (std::uint16_t e = staged.Name(DirectoryOf(target_path), target_path)) {
+        staged.Remove();
+        return e;
       }
       ::unlink(source.c_str());
     }
-    return SyncDirectory(DirectoryOf(target_path));
+    FlushAfterChange(target_path, warning);
+    return 0;
   }
   std::string real;
   if (std::uint16_t e = RealPathOf(target_path, real)) return e;
   struct stat st;
   if (::stat(real.c_str(), &st) != 0) return DosErrorFromErrno(errno);
-  if (S_ISDIR(st.st_mode) || !Writable(real)) return doserr::kAccessDenied;
-  int held = ::open(real.c_str(), O_RDONLY | O_CLOEXEC);
-  if (held < 0) return DosErrorFromErrno(errno);
+  if (!S_ISREG(st.st_mode) || !Writable(real)) return doserr::kAccessDenied;
+  int held = -1;
+  if (std::uint16_t e = OpenRegular(real, O_RDONLY, held)) return e;
   struct stat now;
-  std::uint16_t error = ::fstat(held, &now) == 0 ? PutInPlace(source, real, held, StampOf(now))
+  std::uint16_t error = ::fstat(held, &now) == 0 ? PutInPlace(source, real, held, StampOf(now), warning)
                                                  : DosErrorFromErrno(errno);
   ::close(held);
   return error;

@@ -67,7 +67,7 @@ void Pc::Assign(File& f, std::string_view name) {
 namespace {
 // Opens (or, with `create`, creates) the bound file; an open file is closed
 // first. An empty name is standard input (standard output when creating).
-void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create) {
+void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create, bool scratch = false) {
   if (s.io_result) return;
   if (f.mode == FileMode::Unbound) {
     s.io_result = kNotBound;
@@ -78,6 +78,7 @@ void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create)
   std::uint16_t handle = create ? 1 : 0;
   std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
                     : name.empty()    ? 0
+                    : create && scratch ? dos::CreateScratch(s, name, handle)
                     : create          ? dos::Create(s, name, handle)
                                       : dos::Open(s, name, s.file_mode, handle);
   if (e) {
@@ -97,6 +98,11 @@ void Pc::Reset(File& f, std::uint16_t record_size, Site site) {
 
 void Pc::Rewrite(File& f, std::uint16_t record_size, Site site) {
   OpenRecordFile(*state_, f, record_size, true);
+  AfterIo(site);
+}
+
+void Pc::RewriteScratch(File& f, std::uint16_t record_size, Site site) {
+  OpenRecordFile(*state_, f, record_size, true, true);
   AfterIo(site);
 }
 
@@ -262,6 +268,16 @@ void Pc::Truncate(File& f, Site site) {
     if (std::uint16_t e = dos::Write(s, static_cast<std::uint16_t>(f.handle), nullptr, 0, written)) s.io_result = e;
   }
   AfterIo(site);
+}
+
+void Pc::ShareLike(File& f, File& like) {
+  auto host_file = [&](File& file) -> HostFile {
+    OpenHandle* h = IsOpen(file) && file.handle >= 0 ? dos::Lookup(*state_, static_cast<std::uint16_t>(file.handle))
+                                                      : nullptr;
+    return h != nullptr ? h->file : kNoFile;
+  };
+  const HostFile a = host_file(f), b = host_file(like);
+  if (a != kNoFile && b != kNoFile) host::ShareLike(a, b);
 }
 
 bool Pc::HoldersVisible(File& f) {

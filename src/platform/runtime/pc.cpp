@@ -80,6 +80,10 @@ void Pc::RunError(std::uint16_t code, Site site) {
   int n = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n", code & 0xFFu,
                         ModuleNumber(site.file_name()), static_cast<unsigned>(site.line() & 0xFFFF));
   std::uint16_t written = 0;
+  // Standard output on the console device: what a text written through it
+  // left half read (a template that ends inside an escape sequence) must not
+  // take the report's first characters.
+  if (dos::IsDevice(s, 1)) s.console.con.Reset();
   dos::Write(s, 1, report, static_cast<std::uint16_t>(n), written);  // DOS standard output
   throw HaltSignal{code & 0xFF};
 }
@@ -125,7 +129,13 @@ std::uint16_t Pc::DosVersion() const {
   return static_cast<std::uint16_t>(state_->options.dos_major | (state_->options.dos_minor << 8));
 }
 
-bool Pc::ClaimDirectory() { return dos::ClaimDirectory(*state_); }
+DirectoryClaim Pc::ClaimDirectory(std::string_view sharing_like) {
+  return dos::ClaimDirectory(*state_, sharing_like);
+}
+
+FileKind Pc::KindOf(std::string_view name) { return dos::KindOf(*state_, name); }
+
+const std::vector<std::string>& Pc::Warnings() const { return state_->warnings; }
 
 std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
   return dos::FindFirst(*state_, path, attributes);

@@ -13,6 +13,7 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/console/host.h"
 #include "platform/console/registers.h"
@@ -148,6 +149,10 @@ class Pc {
   void Assign(File& f, std::string_view name);
   void Reset(File& f, std::uint16_t record_size, Site site = Site::current());
   void Rewrite(File& f, std::uint16_t record_size, Site site = Site::current());
+  // Rewrite for a scratch file of the program's own (a temporary copy): a
+  // leftover of that name is removed whatever its attributes, read-only
+  // included, and never followed through a link.
+  void RewriteScratch(File& f, std::uint16_t record_size, Site site = Site::current());
   void Read(File& f, void* record, Site site = Site::current());
   void Write(File& f, const void* record, Site site = Site::current());
   void Seek(File& f, std::int32_t record, Site site = Site::current());
@@ -196,6 +201,9 @@ class Pc {
   // every user (through its share modes). Another user of the file's group
   // sees none of them.
   bool HoldersVisible(File& f);
+  // Gives the open file `f` the access of the open file `like`: its group
+  // (where this process may give it) and who may read and write it.
+  void ShareLike(File& f, File& like);
   // Puts the closed file `source` in place of the file named `target` (a
   // name that is free, or a file nobody else has open) in one atomic step,
   // staged beside the target when it lies on another filesystem. The target
@@ -237,9 +245,18 @@ class Pc {
   std::int32_t Percent(std::int32_t i, std::int32_t n, Site site = Site::current());
   std::string GetEnv(std::string_view name) const;  // empty when absent
   std::uint16_t DosVersion() const;                  // major in the low byte
-  // Claims the run's directory for this run: false while another run (in
-  // any process) has claimed it. The claim ends with the run or the process.
-  bool ClaimDirectory();
+  // Claims the run's directory for this run: HeldElsewhere while another run
+  // (in any process, on any machine sharing the directory) has claimed it,
+  // Impossible where no claim can be made there. The claim ends with the run
+  // or the process. A lock file it leaves in the directory may be written
+  // by the group as the file `sharing_like` names may.
+  DirectoryClaim ClaimDirectory(std::string_view sharing_like);
+  // What a DOS name names, links followed: Missing for no file at all (and
+  // for an empty name), Device for CON and NUL.
+  FileKind KindOf(std::string_view name);
+  // What went wrong after a change was already in place (a directory that
+  // could not be flushed to disk), for the run's end to say; in order.
+  const std::vector<std::string>& Warnings() const;
   // Find-first: 0 when an entry matched, else the DOS error (2, 3, 18).
   std::uint16_t FindFirst(std::string_view path, std::uint8_t attributes);
   // The interrupt call. All ten words are loaded and stored back; on a DOS

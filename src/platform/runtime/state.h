@@ -11,6 +11,23 @@
 
 namespace platform {
 
+// The pending I/O result. A full disk is a record or text write that came
+// short (101) wherever the run-time meets it: a write that DOS gathered
+// reaches the disk at a later operation, whose DOS error (39) is stored so.
+class IoResult {
+ public:
+  static constexpr std::uint16_t kWriteShort = 101;
+
+  IoResult& operator=(std::uint16_t code) {
+    code_ = code == doserr::kDiskFull ? kWriteShort : code;
+    return *this;
+  }
+  operator std::uint16_t() const { return code_; }
+
+ private:
+  std::uint16_t code_ = 0;
+};
+
 struct PcState : ConsoleState, DosState {
   PcState(Pc& owner, Host& h, RunOptions o)
       : ConsoleState(h), DosState(static_cast<ConsoleState&>(*this)), pc(owner), options(std::move(o)) {}
@@ -22,7 +39,7 @@ struct PcState : ConsoleState, DosState {
   TextFile input;
 
   // Run-time.
-  std::uint16_t io_result = 0;
+  IoResult io_result;
   bool io_checking = true;
   std::uint8_t file_mode = 2;
   std::size_t heap_used = 0;

@@ -68,8 +68,38 @@ std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& fil
     return doserr::kAccessDenied;
   HANDLE h = ::CreateFileW(name.c_str(), AccessOf(mode), share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastDosError();
+  // Only a file on a disk is a file of the board: a pipe or a device (a
+  // serial port, the console) is refused before anything reads it.
+  if (::GetFileType(h) != FILE_TYPE_DISK) {
+    ::CloseHandle(h);
+    return doserr::kAccessDenied;
+  }
   file = FileOf(h);
   return 0;
+}
+
+FileKind KindOf(const std::string& path) {
+  const std::wstring name = win32::SystemPath(path);
+  const DWORD attributes = ::GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return FileKind::Directory;
+  // Opened for nothing but its kind, links followed.
+  HANDLE h = ::CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return FileKind::Missing;
+  FileKind kind = FileKind::Other;
+  switch (::GetFileType(h)) {
+    case FILE_TYPE_DISK: {
+      BY_HANDLE_FILE_INFORMATION info;
+      const bool directory = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+      kind = directory ? FileKind::Directory : FileKind::Regular;
+      break;
+    }
+    case FILE_TYPE_PIPE: kind = FileKind::Fifo; break;
+    case FILE_TYPE_CHAR: kind = FileKind::Device; break;
+    default: break;
+  }
+  ::CloseHandle(h);
+  return kind;
 }
 
 std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
@@ -92,6 +122,28 @@ std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
   }
   HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            CREATE_ALWAYS, keep | FILE_ATTRIBUTE_ARCHIVE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return win32::LastDosError();
+  file = FileOf(h);
+  return 0;
+}
+
+// A leftover that is read-only (or hidden, or a system file) can be neither
+// deleted nor overwritten as it is: its attributes are cleared first.
+std::uint16_t MakeScratchFile(const std::string& path, bool exists, HostFile& file) {
+  const std::wstring name = win32::SystemPath(path);
+  if (exists) {
+    const DWORD attributes = ::GetFileAttributesW(name.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      if (attributes & FILE_ATTRIBUTE_DIRECTORY) return doserr::kAccessDenied;
+      constexpr DWORD kInTheWay = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+      if ((attributes & kInTheWay) && !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        ::SetFileAttributesW(name.c_str(), FILE_ATTRIBUTE_NORMAL);
+      // A link goes itself: the file it leads to is never written.
+      if (!::DeleteFileW(name.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) return win32::LastDosError();
+    }
+  }
+  HANDLE h = ::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (h == INVALID_HANDLE_VALUE) return win32::LastDosError();
   file = FileOf(h);
   return 0;
@@ -205,12 +257,15 @@ std::uint16_t SyncFile(HostFile f) {
   return win32::DosError(e);
 }
 
+// A new file takes its directory's security, as the file `like` did.
+void ShareLike(HostFile, HostFile) {}
+
 // Windows' share modes show every holder to every user.
 bool HoldersVisible(HostFile) { return true; }
 
 // NTFS journals its directories: a name made is kept once the system has
 // taken it.
-std::uint16_t SyncDirectoryOf(const std::string&) { return 0; }
+bool SyncDirectoryOf(const std::string&, std::string&) { return true; }
 
 std::uint16_t StampFile(HostFile f, FileStamp& stamp) {
   BY_HANDLE_FILE_INFORMATION info;

@@ -121,7 +121,11 @@ void Reopen(OpenHandle& h) {
 
 }  // namespace
 
-std::uint16_t ReplaceByName(const std::string& source, const std::string& target, bool target_exists) {
+// The system writes a replacement through to the disk (ReplaceFileW, a
+// move written through): nothing is left to warn of.
+std::uint16_t ReplaceByName(const std::string& source, const std::string& target, bool target_exists,
+                            std::string& warning) {
+  warning.clear();
   if (!target_exists) {
     if (!::MoveFileExW(Sys(source).c_str(), Sys(target).c_str(), MOVEFILE_WRITE_THROUGH | MOVEFILE_COPY_ALLOWED))
       return win32::LastDosError();
@@ -142,7 +146,8 @@ std::uint16_t ReplaceByName(const std::string& source, const std::string& target
   return 0;
 }
 
-std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected) {
+std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected, std::string& warning) {
+  warning.clear();
   if (std::uint16_t e = dos::FlushWrites(original)) return e;
   HANDLE held = reinterpret_cast<HANDLE>(original.file);
   std::string target;

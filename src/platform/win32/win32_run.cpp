@@ -63,20 +63,36 @@ std::map<std::string, std::string> ProcessEnvironment() {
   return env;
 }
 
-// A named mutex made from the directory's own path (links followed, case
-// aside): the first run makes it, a second finds it there. The system
-// removes it with the last handle, when the process that holds it ends.
-bool ClaimDirectory(const std::string& directory, HostFile& claim) {
+namespace {
+
+// The directory's final full name (links followed), or its full name as
+// given where the system cannot say.
+std::wstring FinalDirectoryName(const std::string& directory) {
   HANDLE dir = ::CreateFileW(win32::SystemPath(directory).c_str(), 0,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) return true;  // a directory that cannot be opened cannot be claimed either
-  std::wstring path(32768, L'\0');
-  const DWORD n = ::GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
-                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-  ::CloseHandle(dir);
-  if (n == 0 || n >= path.size()) return true;
-  path.resize(n);
+  if (dir != INVALID_HANDLE_VALUE) {
+    std::wstring path(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(dir, path.data(), static_cast<DWORD>(path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    ::CloseHandle(dir);
+    if (n != 0 && n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+  }
+  return win32::SystemPath(AbsoluteDirectory(directory));
+}
+
+}  // namespace
+
+// A named mutex made from the directory's own path (links followed, case
+// aside): the first run makes it, a second finds it there. The system
+// removes it with the last handle, when the process that holds it ends. The
+// board's files play no part in it.
+DirectoryClaim ClaimDirectory(const std::string& directory, const std::string&, DirectoryHold& hold) {
+  hold = DirectoryHold{};
+  std::wstring path = FinalDirectoryName(directory);
   ::CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
   // FNV-1a of the path: a mutex's name has no backslash and a bounded length.
   std::uint64_t hash = 1469598103934665603ull;
@@ -93,15 +109,18 @@ bool ClaimDirectory(const std::string& directory, HostFile& claim) {
     if (mutex == nullptr) continue;  // the global namespace refused: the session's own
     if (::GetLastError() == ERROR_ALREADY_EXISTS) {
       ::CloseHandle(mutex);
-      return false;
+      return DirectoryClaim::HeldElsewhere;
     }
-    claim = reinterpret_cast<HostFile>(mutex);
-    return true;
+    hold.first = reinterpret_cast<HostFile>(mutex);
+    return DirectoryClaim::Claimed;
   }
-  return true;
+  return DirectoryClaim::Impossible;
 }
 
-void ReleaseDirectory(HostFile claim) { ::CloseHandle(reinterpret_cast<HANDLE>(claim)); }
+void ReleaseDirectory(const DirectoryHold& hold) {
+  for (HostFile f : {hold.first, hold.second})
+    if (f != kNoFile) ::CloseHandle(reinterpret_cast<HANDLE>(f));
+}
 
 }  // namespace host
 }  // namespace platform

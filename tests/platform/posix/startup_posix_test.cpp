@@ -42,7 +42,7 @@ TEST(StartUp, ASecondRunInTheSameDirectoryEndsBeforeItTouchesAFile) {
     platform::RunOptions options;
     options.directory = dir.path();
     platform::Pc pc(host, options);
-    char claimed = pc.ClaimDirectory() ? 1 : 0;
+    char claimed = pc.ClaimDirectory("RECORDS.DAT") == platform::DirectoryClaim::Claimed ? 1 : 0;
     [[maybe_unused]] ssize_t w = ::write(ready[1], &claimed, 1);
     ::pause();
     ::_exit(0);

@@ -335,15 +335,17 @@ TEST(RunDirectory, OneRunClaimsADirectoryUntilItEnds) {
   platform::RunOptions first, second;
   first.directory = dir / "Board";
   second.directory = dir / "BOARD\\";
-  auto claim = [](Pc& pc) { return pc.ClaimDirectory(); };
+  auto claim = [](Pc& pc) { return pc.ClaimDirectory("RECORDS.DAT"); };
+  using platform::DirectoryClaim;
   {
     Pc a(host1, first);
-    ASSERT_TRUE(claim(a));
+    ASSERT_EQ(claim(a), DirectoryClaim::Claimed);
     Pc b(host2, second);
-    EXPECT_FALSE(claim(b)) << "the same directory by another spelling";
+    EXPECT_EQ(claim(b), DirectoryClaim::HeldElsewhere) << "the same directory by another spelling";
   }
   Pc c(host3, second);
-  EXPECT_TRUE(claim(c)) << "the first run's claim went with it";
+  EXPECT_EQ(claim(c), DirectoryClaim::Claimed) << "the first run's claim went with it";
+  EXPECT_FALSE(dir.Exists("Board/VARNEK.LCK")) << "Windows claims by a named mutex alone";
 }
 
 TEST(RunDirectory, OnlyAnExistingDirectoryIsTaken) {
