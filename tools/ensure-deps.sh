@@ -55,6 +55,13 @@ case "$kind" in
     # The terminal types beyond ncurses-base's (hard-copy ones among them).
     [ -e /usr/share/terminfo/l/lpr ] || need+=(ncurses-term)
     have_cmd python3 || need+=(python3)           # tools/where-error, end-to-end helpers
+    # The end-to-end tests of a board as a real one runs (as root): the board's
+    # programs in the system's Python, which its user reaches, the board's user
+    # and the SysOp's made and removed, the processes looked up.
+    [ -x /usr/bin/python3 ] || need+=(python3)
+    { have_cmd useradd && have_cmd gpasswd; } || need+=(passwd)
+    { have_cmd setpriv && have_cmd flock; } || need+=(util-linux)
+    { have_cmd ps && have_cmd pgrep; } || need+=(procps)
     have_cmd groff || need+=(groff-base)          # the manual page's check
     have_cmd man || need+=(man-db)
     have_cmd jq || need+=(jq)                     # the export's end-to-end test reads its JSON
