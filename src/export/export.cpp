@@ -13,6 +13,7 @@
 #include "frame/form_set_config.h"
 #include "frame/startup.h"
 #include "records/form_record.h"
+#include "records/move_down.h"
 #include "run/config.h"
 #include "run/program.h"
 #include "view/user_record.h"
@@ -88,6 +89,11 @@ class Exporter {
 void Exporter::CheckRecords() {
   CheckRegular(std::string(kRecordFile) + " in " + Where(), kRecordFile);
   if (!program_.dos.DosFileExists(kRecordFile)) Fail(std::string("no ") + kRecordFile + " in " + Where());
+  // In the middle of a deletion in the file itself a record stands twice:
+  // the export waits for Varnek to finish it (the next start does).
+  if (program_.dos.DosFileExists(kMoveJournal))
+    Fail(std::string(kRecordFile) + " in " + Where() + " is in the middle of a deletion (" + kMoveJournal +
+         " is there); start varnek there to finish it, then export");
 }
 
 std::int16_t Exporter::OpenRecords() {

@@ -312,8 +312,11 @@ bool FinishCutDeletion(platform::Pc& pc) {
     journal.Remove(pc);
     return false;
   }
-  pc.WriteLn("Finishing the deletion of record " + std::to_string(journal.skipped()) + " (" +
-             NameOf(journal.head()) + "), which was cut off...");
+  const std::string deletion =
+      "the deletion of record " + std::to_string(journal.skipped()) + " (" + NameOf(journal.head()) + ")";
+  pc.WriteLn("Finishing " + deletion + ", which was cut off...");
+  // Said again once the terminal is back: the list soon covers the line.
+  pc.Warn(deletion + " was cut off by a crash, and this start finished it");
   std::vector<char> buffer(kSlotSize);
   const std::optional<Slot> slot = journal.Newest(pc, buffer);
   std::optional<std::int64_t> from;

@@ -286,6 +286,9 @@ TEST(Export, ErrorsBeforeTheFirstRecord) {
        "no VARNEK.CNF in <dir>: start Varnek once in this directory to set the paths"},
       {"no RECORDS.DAT", [](const TempDir& d) { std::remove((d / "RECORDS.DAT").c_str()); },
        "no RECORDS.DAT in <dir>"},
+      {"a deletion cut off", [](const TempDir& d) { d.Write("VARNEK.JNL", "journal"); },
+       "RECORDS.DAT in <dir> is in the middle of a deletion (VARNEK.JNL is there); start varnek there to finish "
+       "it, then export"},
       {"short VARNEK.CNF", [](const TempDir& d) { d.Write("VARNEK.CNF", std::string(700, '\0')); },
        "VARNEK.CNF is damaged: it holds 700 of its 768 bytes"},
       {"no user file", [](const TempDir& d) { std::remove((d / "USERS").c_str()); },

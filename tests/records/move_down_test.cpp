@@ -162,6 +162,9 @@ TEST(DeleteInPlace, APowerLossAtAnyWriteIsFinishedByTheNextStart) {
       ++finished_runs;
       EXPECT_EQ(left, deleted) << "power lost at write " << writes;
       EXPECT_NE(next.Row(1).find("Finishing the deletion of record 3 (CALLER 3)"), std::string::npos);
+      EXPECT_EQ(next.pc.Warnings(), std::vector<std::string>{
+                                        "the deletion of record 3 (CALLER 3) was cut off by a crash, and this start "
+                                        "finished it"});
     } else {
       EXPECT_EQ(left, all) << "power lost at write " << writes << ", before anything moved";
     }

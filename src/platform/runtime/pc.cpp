@@ -136,6 +136,7 @@ DirectoryClaim Pc::ClaimDirectory(std::string_view sharing_like) {
 FileKind Pc::KindOf(std::string_view name) { return dos::KindOf(*state_, name); }
 
 const std::vector<std::string>& Pc::Warnings() const { return state_->warnings; }
+void Pc::Warn(std::string_view warning) { dos::Warn(*state_, std::string(warning)); }
 
 std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
   return dos::FindFirst(*state_, path, attributes);

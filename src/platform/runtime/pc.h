@@ -257,6 +257,8 @@ class Pc {
   // What went wrong after a change was already in place (a directory that
   // could not be flushed to disk), for the run's end to say; in order.
   const std::vector<std::string>& Warnings() const;
+  // Keeps a warning of the program's own for the run's end.
+  void Warn(std::string_view warning);
   // Find-first: 0 when an entry matched, else the DOS error (2, 3, 18).
   std::uint16_t FindFirst(std::string_view path, std::uint8_t attributes);
   // The interrupt call. All ten words are loaded and stored back; on a DOS
