@@ -149,11 +149,7 @@ namespace {
 bool OpenIfThere(platform::Pc& pc, platform::File& f) {
   constexpr std::uint16_t kFileNotFound = 2;
   pc.Assign(f, kRecordFile);
-  const bool checking = pc.IoChecking();
-  pc.SetIoChecking(false);
-  pc.Reset(f, kFormRecordSize);
-  pc.SetIoChecking(checking);
-  const std::uint16_t result = pc.IOResult();
+  const std::uint16_t result = Unchecked(pc, [&] { pc.Reset(f, kFormRecordSize); });
   if (result == kFileNotFound) return false;
   pc.SetIoError(result);
   pc.CheckIo();

@@ -15,16 +15,6 @@ constexpr int kMostLockTries = 50;
 constexpr std::uint32_t kWaitMs = 100;
 constexpr std::uint16_t kBigRecord = 4096;  // records of this size are scanned by their names only
 
-// Runs one file operation with the I/O check off and returns its result.
-template <typename Operation>
-std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
-  const bool checking = pc.IoChecking();
-  pc.SetIoChecking(false);
-  operation();
-  pc.SetIoChecking(checking);
-  return pc.IOResult();
-}
-
 }  // namespace
 
 bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t record_size) {

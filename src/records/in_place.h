@@ -12,6 +12,17 @@
 
 namespace varnek {
 
+// Runs one file operation with the I/O check off and returns the result it
+// left (which is then cleared).
+template <typename Operation>
+std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
+  const bool checking = pc.IoChecking();
+  pc.SetIoChecking(false);
+  operation();
+  pc.SetIoChecking(checking);
+  return pc.IOResult();
+}
+
 // Waits while the open file ends in a part record that another program is
 // still appending: each part record is looked at a few times, 100 ms apart,
 // and one that completes (or is followed by the next one) starts the count

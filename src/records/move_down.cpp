@@ -262,16 +262,6 @@ bool HoldsHead(platform::Pc& pc, File& data, std::int32_t record, const char* he
   return std::memcmp(now, head, kRecordHeadSize) == 0;
 }
 
-// Runs one file operation with the I/O check off and returns its result.
-template <typename Operation>
-std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
-  const bool checking = pc.IoChecking();
-  pc.SetIoChecking(false);
-  operation();
-  pc.SetIoChecking(checking);
-  return pc.IOResult();
-}
-
 std::string NameOf(const char* head) {
   std::string name(head, kUserNameLength);
   name.erase(name.find_last_not_of(' ') + 1);

@@ -26,16 +26,6 @@ constexpr std::int32_t kRunRecords = (1 << 20) / kFormRecordSize;  // the most o
   pc.RunError(code, site);  // not reached: the check above stops the run
 }
 
-// Runs one file operation with the I/O check off and returns its result.
-template <typename Operation>
-std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
-  const bool checking = pc.IoChecking();
-  pc.SetIoChecking(false);
-  operation();
-  pc.SetIoChecking(checking);
-  return pc.IOResult();
-}
-
 // Copies records `from` (from 1) to the end of the file into the copy;
 // the number of the last record read, or 0 when the record left out no
 // longer holds the name and level the list shows. Only whole records are

@@ -123,6 +123,33 @@ std::uint16_t SetFileEndAt(OpenHandle& h, std::int64_t size) {
   return host::SetFileEnd(h.file, size);
 }
 
+// Reads at the handle's position until `count` bytes came or the file
+// ended, and writes there until `count` bytes went or the disk is full
+// (`full`); the position moves on by what was done.
+std::uint16_t ReadOn(OpenHandle& h, char* p, std::size_t count, std::size_t& got) {
+  got = 0;
+  while (got < count) {
+    std::size_t n = 0;
+    if (std::uint16_t e = host::ReadAt(h.file, p + got, count - got, h.position, n)) return e;
+    if (n == 0) break;
+    got += n;
+    h.position += static_cast<std::int64_t>(n);
+  }
+  return 0;
+}
+
+std::uint16_t WriteOn(OpenHandle& h, const char* p, std::size_t count, std::size_t& written, bool& full) {
+  written = 0;
+  full = false;
+  while (written < count && !full) {
+    std::size_t n = 0;
+    if (std::uint16_t e = WriteFileAt(h, p + written, count - written, h.position, n, full)) return e;
+    written += n;
+    h.position += static_cast<std::int64_t>(n);
+  }
+  return 0;
+}
+
 // Small reads that stride through a file (a record's first bytes, record
 // after record): the third read at the same stride starts reading ahead.
 bool StridedRead(OpenHandle& h, std::uint16_t count) {
@@ -342,15 +369,11 @@ std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_
   std::uint16_t error = 0;
   if (ReadSmallInSequence(*h, p, count, got, error)) return error;
   if (StridedRead(*h, count)) return ReadStrided(s, *h, p, count, got);
-  while (got < count) {
-    std::size_t n = 0;
-    if (std::uint16_t e = host::ReadAt(h->file, p + got, count - got, h->position, n)) return e;
-    if (n == 0) break;
-    got = static_cast<std::uint16_t>(got + n);
-    h->position += static_cast<std::int64_t>(n);
-  }
+  std::size_t n = 0;
+  const std::uint16_t e = ReadOn(*h, p, count, n);
+  got = static_cast<std::uint16_t>(n);
   h->sequential_end = h->position;
-  return 0;
+  return e;
 }
 
 std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
@@ -382,17 +405,13 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
     return e;
   }
   if (count == 0) return SetFileEndAt(*h, h->position);  // the file ends here
-  auto* p = static_cast<const char*>(buffer);
-  while (written < count) {
-    std::size_t n = 0;
-    bool full = false;
-    if (std::uint16_t e = WriteFileAt(*h, p + written, count - written, h->position, n, full)) return e;
-    written = static_cast<std::uint16_t>(written + n);
-    h->position += static_cast<std::int64_t>(n);
-    if (full) return 0;  // a full disk stores fewer bytes than asked, without an error
-  }
-  StartWriteback(*h);
-  return 0;
+  std::size_t n = 0;
+  bool full = false;
+  const std::uint16_t e = WriteOn(*h, static_cast<const char*>(buffer), count, n, full);
+  written = static_cast<std::uint16_t>(n);
+  // A full disk stores fewer bytes than asked, without an error.
+  if (!e && !full) StartWriteback(*h);
+  return e;
 }
 
 std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::size_t count, std::size_t& got) {
@@ -401,16 +420,8 @@ std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::
   OpenHandle* h = Lookup(s, handle);
   if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
   if (std::uint16_t e = FlushWrites(*h)) return e;
-  auto* p = static_cast<char*>(buffer);
-  while (got < count) {
-    std::size_t n = 0;
-    if (std::uint16_t e = host::ReadAt(h->file, p + got, count - got, h->position, n)) return e;
-    if (n == 0) break;
-    got += n;
-    h->position += static_cast<std::int64_t>(n);
-  }
   h->sequential_end = -1;
-  return 0;
+  return ReadOn(*h, static_cast<char*>(buffer), count, got);
 }
 
 std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
@@ -423,17 +434,10 @@ std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer
   if (std::uint16_t e = FlushWrites(*h)) return e;
   h->read_ahead.clear();
   h->strided.Clear();
-  const auto* p = static_cast<const char*>(buffer);
-  while (written < count) {
-    std::size_t n = 0;
-    bool full = false;
-    if (std::uint16_t e = WriteFileAt(*h, p + written, count - written, h->position, n, full)) return e;
-    written += n;
-    h->position += static_cast<std::int64_t>(n);
-    if (full) return 0;  // a full disk stores fewer bytes than asked
-  }
-  StartWriteback(*h);
-  return 0;
+  bool full = false;
+  const std::uint16_t e = WriteOn(*h, static_cast<const char*>(buffer), count, written, full);
+  if (!e && !full) StartWriteback(*h);  // a full disk stores fewer bytes than asked
+  return e;
 }
 
 namespace {
