@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/export.h"
+#include "trash/trash_command.h"
 #include "main_loop/main_loop.h"
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
@@ -66,6 +67,7 @@ int RunProgram(const std::string& directory, bool window) {
   platform::Pc pc(*host, options);
   const int exit_code = pc.Run([](platform::Pc& p) { varnek::RunVarnek(p); });
   SayWarnings("varnek", pc.Warnings());
+  for (const std::string& note : pc.Notes()) std::cerr << "varnek: " << note << "\n";
   return exit_code;
 }
 
@@ -79,6 +81,12 @@ int main(int argc, char** argv) {
     const int exit_code = varnek::RunExportCommand(host, host.Options(), export_args, &warnings);
     SayWarnings("varnek export", warnings);
     return exit_code;
+  }
+  if (argc > 1 && (std::string_view(argv[1]) == "trash" || std::string_view(argv[1]) == "undelete")) {
+    platform::BatchHost host;
+    const std::vector<std::string_view> trash_args(argv + 2, argv + argc);
+    const auto command = std::string_view(argv[1]) == "trash" ? varnek::TrashCommand::List : varnek::TrashCommand::Undelete;
+    return varnek::RunTrashCommand(host, host.Options(), command, trash_args);
   }
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   varnek::Invocation call = varnek::ParseArguments(args);

@@ -19,9 +19,10 @@ src="${1:-$(dirname "$0")/../src}"
 
 # room               host      may include
 table='
-main                 none      main_loop export options platform/runtime platform/dos platform/console platform/batch platform/window
+main                 none      main_loop export trash options platform/runtime platform/dos platform/console platform/batch platform/window
 main_loop            none      frame view run records screen platform/runtime
 export               none      frame view run records fileshare platform/runtime platform/console
+trash                none      export run records platform/runtime platform/console
 options              none      platform/runtime
 frame                none      run records fileshare platform/runtime
 view                 none      run records screen fileshare platform/runtime

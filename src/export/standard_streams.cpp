@@ -80,9 +80,10 @@ void AssignStandardError(platform::Pc& pc, platform::TextFile& file) {
   pc.Rewrite(file);
 }
 
-void SayError(platform::Pc& pc, platform::TextFile& error, std::string_view message) {
+void SayError(platform::Pc& pc, platform::TextFile& error, std::string_view message, std::string_view command) {
   pc.IOResult();
-  pc.Write(error, "varnek export: ");
+  pc.Write(error, command);
+  pc.Write(error, ": ");
   pc.Write(error, message);
   pc.WriteLn(error);
 }

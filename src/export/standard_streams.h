@@ -37,8 +37,10 @@ class StandardOutput {
 // failed write is not reported: there is nowhere left to report it.
 void AssignStandardError(platform::Pc& pc, platform::TextFile& file);
 
-// One line on standard error: "varnek export: " and the message. An I/O
-// result still pending is taken first, so that the line is written.
-void SayError(platform::Pc& pc, platform::TextFile& error, std::string_view message);
+// One line on standard error: the command ("varnek export"), ": " and the
+// message. An I/O result still pending is taken first, so that the line is
+// written.
+void SayError(platform::Pc& pc, platform::TextFile& error, std::string_view message,
+              std::string_view command = "varnek export");
 
 }  // namespace varnek

@@ -6,6 +6,7 @@
 #include "frame/form_set_config.h"
 #include "records/form_record.h"
 #include "records/move_down.h"
+#include "records/trash.h"
 
 namespace varnek {
 
@@ -124,6 +125,9 @@ void StartUp(Program& program) {
   // A deletion in the file itself that a crash or a power loss cut off is
   // finished before anything else reads RECORDS.DAT.
   FinishCutDeletion(pc);
+  // Records a crash caught between the trash and their deletion: kept
+  // where the deletion was made, dropped where it was not.
+  SettleTrash(pc);
   // Each file is looked at before it is opened: a special file in its place
   // ends the start, and erases nothing.
   StopAtSpecialFile(pc, "", kRecordsDat);

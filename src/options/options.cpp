@@ -101,6 +101,8 @@ std::string UsageText() {
   return "Usage: varnek [--window] [DIR]\n"
          "       varnek --where SSSS:OOOO\n"
          "       varnek export [--format csv|json] [--with-passwords] [--raw-names] [DIR]\n"
+         "       varnek trash [--empty] [DIR]\n"
+         "       varnek undelete NUMBER [DIR]\n"
          "Browse and edit the Maravind questionnaire records of a PCBoard BBS.\n"
          "\n"
          "Varnek works in DIR, the directory that holds RECORDS.DAT (by default the\n"
@@ -116,7 +118,10 @@ std::string UsageText() {
          "                         SSSS:OOOO.\") and exit\n"
          "\n"
          "varnek export writes the answers of RECORDS.DAT to standard output as CSV\n"
-         "or JSON Lines, with no terminal (varnek export --help).\n"
+         "or JSON Lines, with no terminal (varnek export --help). A deleted record is\n"
+         "kept in the trash, VARNEK.DEL: varnek trash lists the kept records, varnek\n"
+         "undelete puts one back (varnek trash --help). To work in a board directory\n"
+         "named like one of these, give \"--\" before it.\n"
          "\n"
          "The keys, the files and the environment: man varnek\n";
 }

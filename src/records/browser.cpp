@@ -72,6 +72,13 @@ void ShowNote(platform::Pc& pc, std::string_view note) {
   pc.Write(note);
 }
 
+// What the run says at its end of the records it deleted.
+void SayKept(platform::Pc& pc, std::int32_t kept) {
+  pc.Note("trash", kept == 1 ? "1 deleted record is kept in VARNEK.DEL: \"varnek trash\" lists it"
+                             : std::to_string(kept) +
+                                   " deleted records are kept in VARNEK.DEL: \"varnek trash\" lists them");
+}
+
 }  // namespace
 
 int ListRow(std::int32_t record) {
@@ -189,11 +196,14 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
     } else if (key.code == kAltD) {
       if (!RecordStillListed(pc, list, state.Current) || !DeleteRecord(pc, state.Current, list)) {
         leave = !resync();
-      } else if (list.Count == 0) {
-        leave = true;
       } else {
-        state.PageTop = PageOf(state.Current);
-        redraw();
+        SayKept(pc, ++state.Kept);
+        if (list.Count == 0) {
+          leave = true;
+        } else {
+          state.PageTop = PageOf(state.Current);
+          redraw();
+        }
       }
     } else if (key.code == kHome) {
       if (current != 1) {

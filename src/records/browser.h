@@ -16,6 +16,7 @@ struct BrowserState {
   std::int16_t Previous = 1;    // whose marker cells are blanked next
   std::int16_t PageTop = 1;     // first record of the page shown
   std::int16_t PageBottom = 0;  // last record written on it (PageTop - 1: none)
+  std::int32_t Kept = 0;        // records deleted this run and kept in the trash
 };
 
 // Screen row of record i: records 1-20, 21-40, ... go to rows 4-23.

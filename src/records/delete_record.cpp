@@ -5,6 +5,7 @@
 
 #include "records/move_down.h"
 #include "records/rewrite.h"
+#include "records/trash.h"
 
 namespace varnek {
 
@@ -27,18 +28,22 @@ void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
   pc.FreeMem(node, sizeof(NameNode));
 }
 
-// Whether a copy may take RECORDS.DAT's place: only where this process can
-// see the other programs that hold the file, and where the file's times
+// Reads the record to delete and RECORDS.DAT's access, for the trash, and
+// says whether a copy may take the file's place: only where this process
+// can see the other programs that hold the file, and where the file's times
 // show every write. On a filesystem whose times go by whole seconds (FAT,
 // ext4 with small inodes) a write within the second leaves the file's stamp
 // as it was, and the copy could not tell what it missed.
-bool MayReplace(platform::Pc& pc) {
+bool LookBeforeDeleting(platform::Pc& pc, std::int16_t current, FormRecord& record, platform::FileAccess& access) {
   constexpr std::int64_t kSecond = 1'000'000'000;
   platform::File f;
   pc.Assign(f, kRecordFile);
   pc.Reset(f, kFormRecordSize);
   const bool visible = pc.HoldersVisible(f);
   const platform::FileStamp stamp = pc.Stamp(f);
+  access = pc.AccessOf(f);
+  pc.Seek(f, current - 1);
+  pc.Read(f, &record);
   pc.Close(f);
   const bool fine_times = stamp.modified_ns % kSecond != 0 || stamp.changed_ns % kSecond != 0;
   return visible && fine_times;
@@ -67,7 +72,12 @@ bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
   };
   std::int32_t records = 0;
   bool deleted = false;
-  bool in_place = !MayReplace(pc);
+  FormRecord record;
+  platform::FileAccess access;
+  bool in_place = !LookBeforeDeleting(pc, current, record, access);
+  // The record goes to the trash first (not yet kept there), so that it is
+  // in one of the two files at every moment.
+  const std::uint32_t kept_as = PutInTrash(pc, current, record, access);
   if (!in_place) {
     const Copied copied = DeleteByCopy(pc, RecordCopy{current, head, opened, before_read}, records);
     in_place = copied == Copied::Held;  // a holder would go on writing into the old file
@@ -79,7 +89,11 @@ bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
   }
   pc.GotoXY(58, 15);
   pc.Write("             ");
-  if (!deleted) return false;
+  if (!deleted) {
+    DropFromTrash(pc, kept_as);
+    return false;
+  }
+  KeepInTrash(pc, kept_as);
 
   list.Count = records;
   UnlinkNode(pc, list, current);

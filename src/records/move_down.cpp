@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "records/checksum.h"
 #include "records/form_record.h"
 #include "records/in_place.h"
 
@@ -40,37 +41,6 @@ constexpr std::int32_t kSlotSize = kSlotHeader + kPiece;
 constexpr std::uint32_t kSlotMagic = 0x544F4C53;  // "SLOT"
 enum class State : std::uint32_t { Moving = 1, Shortening = 2 };
 
-// A checksum that tells a slot written whole from one a crash cut short: a
-// word at a time, so that it costs little beside the piece's own writes.
-std::uint64_t Checksum(const void* data, std::size_t n, std::uint64_t h = 0x6A09E667F3BCC908u) {
-  const auto* p = static_cast<const std::uint8_t*>(data);
-  auto mix = [&h](std::uint64_t w) {
-    h ^= w;
-    h = (h << 27 | h >> 37) * 0x9E3779B97F4A7C15u;
-  };
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    mix(w);
-  }
-  std::uint64_t tail = 0;
-  for (std::size_t k = 0; i + k < n; ++k) tail |= static_cast<std::uint64_t>(p[i + k]) << (8 * k);
-  mix(tail ^ (static_cast<std::uint64_t>(n) << 56));
-  return h ^ (h >> 31);
-}
-
-template <typename T>
-void Put(char* at, T value) {
-  for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<char>(static_cast<std::uint64_t>(value) >> (8 * i));
-}
-template <typename T>
-T Get(const char* at) {
-  std::uint64_t v = 0;
-  for (std::size_t i = 0; i < sizeof(T); ++i) v |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(at[i])) << (8 * i);
-  return static_cast<T>(v);
-}
-
 struct Slot {
   std::uint32_t sequence = 0;
   State state = State::Moving;
@@ -97,17 +67,17 @@ class Journal {
     pc.RewriteScratch(file_, 1);
     // It holds records of the file: as private as they, and open to the
     // board's other SysOps as the file is, so that any of them can finish it.
-    pc.ShareLike(file_, data);
+    pc.GiveAccess(file_, pc.AccessOf(data));
     header_ = {};
     std::memcpy(header_.data(), kMagic, sizeof kMagic);
-    Put<std::uint32_t>(&header_[16], kVersion);
-    Put<std::uint32_t>(&header_[20], kFormRecordSize);
-    Put<std::int32_t>(&header_[24], skipped);
+    PutField<std::uint32_t>(&header_[16], kVersion);
+    PutField<std::uint32_t>(&header_[20], kFormRecordSize);
+    PutField<std::int32_t>(&header_[24], skipped);
     std::memcpy(&header_[28], head, kRecordHeadSize);
     const platform::FileStamp stamp = pc.Stamp(data);
-    Put<std::uint64_t>(&header_[56], stamp.device);
-    Put<std::uint64_t>(&header_[64], stamp.inode);
-    Put<std::uint64_t>(&header_[72], Checksum(header_.data(), 72));
+    PutField<std::uint64_t>(&header_[56], stamp.device);
+    PutField<std::uint64_t>(&header_[64], stamp.inode);
+    PutField<std::uint64_t>(&header_[72], Checksum(header_.data(), 72));
     WriteBytes(pc, file_, 0, header_.data(), kHeaderSize);
     pc.Commit(file_);  // the journal and its name are on the disk before anything moves
   }
@@ -118,16 +88,16 @@ class Journal {
     pc.Assign(file_, kMoveJournal);
     pc.Reset(file_, 1);
     if (ReadBytes(pc, file_, 0, header_.data(), kHeaderSize) != kHeaderSize) return false;
-    return std::memcmp(header_.data(), kMagic, sizeof kMagic) == 0 && Get<std::uint32_t>(&header_[16]) == kVersion &&
-           Get<std::uint32_t>(&header_[20]) == kFormRecordSize &&
-           Get<std::uint64_t>(&header_[72]) == Checksum(header_.data(), 72) && skipped() >= 1;
+    return std::memcmp(header_.data(), kMagic, sizeof kMagic) == 0 && GetField<std::uint32_t>(&header_[16]) == kVersion &&
+           GetField<std::uint32_t>(&header_[20]) == kFormRecordSize &&
+           GetField<std::uint64_t>(&header_[72]) == Checksum(header_.data(), 72) && skipped() >= 1;
   }
 
-  std::int32_t skipped() const { return Get<std::int32_t>(&header_[24]); }
+  std::int32_t skipped() const { return GetField<std::int32_t>(&header_[24]); }
   const char* head() const { return &header_[28]; }
   bool IsOf(platform::Pc& pc, File& data) const {
     const platform::FileStamp stamp = pc.Stamp(data);
-    return stamp.device == Get<std::uint64_t>(&header_[56]) && stamp.inode == Get<std::uint64_t>(&header_[64]);
+    return stamp.device == GetField<std::uint64_t>(&header_[56]) && stamp.inode == GetField<std::uint64_t>(&header_[64]);
   }
 
   // Writes a slot, the piece (kSlotHeader bytes into `buffer`) with it, and
@@ -135,13 +105,13 @@ class Journal {
   void Write(platform::Pc& pc, const Slot& slot, char* buffer, std::int32_t piece) {
     sequence_ = slot.sequence;
     std::memset(buffer, 0, kSlotHeader);
-    Put<std::uint32_t>(buffer, kSlotMagic);
-    Put<std::uint32_t>(buffer + 4, slot.sequence);
-    Put<std::uint32_t>(buffer + 8, static_cast<std::uint32_t>(slot.state));
-    Put<std::int64_t>(buffer + 16, slot.a);
-    Put<std::int64_t>(buffer + 24, slot.b);
-    Put<std::uint64_t>(buffer + 32, slot.cut_checksum);
-    Put<std::uint64_t>(buffer + 40, Checksum(buffer + kSlotHeader, static_cast<std::size_t>(piece), Checksum(buffer, 40)));
+    PutField<std::uint32_t>(buffer, kSlotMagic);
+    PutField<std::uint32_t>(buffer + 4, slot.sequence);
+    PutField<std::uint32_t>(buffer + 8, static_cast<std::uint32_t>(slot.state));
+    PutField<std::int64_t>(buffer + 16, slot.a);
+    PutField<std::int64_t>(buffer + 24, slot.b);
+    PutField<std::uint64_t>(buffer + 32, slot.cut_checksum);
+    PutField<std::uint64_t>(buffer + 40, Checksum(buffer + kSlotHeader, static_cast<std::size_t>(piece), Checksum(buffer, 40)));
     WriteBytes(pc, file_, kHeaderSize + static_cast<std::int64_t>(slot.sequence % 2) * kSlotSize, buffer,
                kSlotHeader + piece);
     pc.Commit(file_);
@@ -170,10 +140,10 @@ class Journal {
   std::optional<Slot> ReadSlot(platform::Pc& pc, int k, std::vector<char>& buffer) {
     char* p = buffer.data();
     const std::int64_t at = kHeaderSize + static_cast<std::int64_t>(k) * kSlotSize;
-    if (ReadBytes(pc, file_, at, p, kSlotHeader) != kSlotHeader || Get<std::uint32_t>(p) != kSlotMagic)
+    if (ReadBytes(pc, file_, at, p, kSlotHeader) != kSlotHeader || GetField<std::uint32_t>(p) != kSlotMagic)
       return std::nullopt;
-    Slot slot{Get<std::uint32_t>(p + 4), static_cast<State>(Get<std::uint32_t>(p + 8)), Get<std::int64_t>(p + 16),
-              Get<std::int64_t>(p + 24), Get<std::uint64_t>(p + 32)};
+    Slot slot{GetField<std::uint32_t>(p + 4), static_cast<State>(GetField<std::uint32_t>(p + 8)), GetField<std::int64_t>(p + 16),
+              GetField<std::int64_t>(p + 24), GetField<std::uint64_t>(p + 32)};
     if (slot.sequence % 2 != static_cast<std::uint32_t>(k)) return std::nullopt;
     std::int32_t piece = 0;
     if (slot.state == State::Moving) {
@@ -183,7 +153,7 @@ class Journal {
       return std::nullopt;
     }
     if (ReadBytes(pc, file_, at + kSlotHeader, p + kSlotHeader, piece) != piece) return std::nullopt;
-    if (Get<std::uint64_t>(p + 40) != Checksum(p + kSlotHeader, static_cast<std::size_t>(piece), Checksum(p, 40)))
+    if (GetField<std::uint64_t>(p + 40) != Checksum(p + kSlotHeader, static_cast<std::size_t>(piece), Checksum(p, 40)))
       return std::nullopt;
     return slot;
   }

@@ -45,5 +45,7 @@ sleep 0.1
 e2e_keys Escape
 e2e_wait_exit 20 || e2e_fail "varnek did not end after Esc"
 [ "$E2E_STATUS" = "0" ] || e2e_fail "exit code $E2E_STATUS, not 0"
-[ -z "$(e2e_screen | tr -d ' \n')" ] || e2e_fail "the screen is not cleared at the end"
+# The screen is cleared at the end; below it, what the run says of the trash.
+[ "$(e2e_screen | sed 's/ *$//' | grep -v '^$')" = 'varnek: 1 deleted record is kept in VARNEK.DEL: "varnek trash" lists it' ] ||
+  e2e_fail "the screen is not cleared at the end, or the trash is not said"
 echo "PASS: list_browser"

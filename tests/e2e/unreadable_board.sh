@@ -44,6 +44,7 @@ e2e_wait_exit 20 || e2e_fail "varnek did not end after Esc"
 [ -e "$board/VARNEK.JNL" ] && e2e_fail "the journal was left behind"
 # The SysOp does not own RECORDS.DAT: the deletion moved the records down in
 # the file itself, through its journal, and nothing of it is left at risk of
-# a power loss once it is done: nothing to warn of.
-[ -s "$E2E_TMP/err" ] && e2e_fail "a warning on standard error: $(cat "$E2E_TMP/err")"
+# a power loss once it is done: nothing to warn of, only the trash to say.
+[ "$(cat "$E2E_TMP/err")" = 'varnek: 1 deleted record is kept in VARNEK.DEL: "varnek trash" lists it' ] ||
+  e2e_fail "standard error says more than the trash: $(cat "$E2E_TMP/err")"
 echo "PASS: unreadable_board"

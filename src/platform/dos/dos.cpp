@@ -440,6 +440,27 @@ std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer
   return e;
 }
 
+std::uint16_t Append(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count, std::int64_t& at,
+                     std::size_t& written) {
+  written = 0;
+  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
+  OpenHandle* h = Lookup(s, handle);
+  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
+  if (!h->writable) return doserr::kAccessDenied;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  h->read_ahead.clear();
+  h->strided.Clear();
+  if (h->power != nullptr) {
+    std::int64_t end = 0;
+    host::FileSize(h->file, end);
+    if (std::uint16_t e = h->power->BeforeWrite(h->file, h->host_path, end, count)) return e;
+  }
+  bool full = false;
+  if (std::uint16_t e = host::AppendToFile(h->file, buffer, count, at, written, full)) return e;
+  h->position = at + static_cast<std::int64_t>(written);
+  return 0;
+}
+
 namespace {
 
 // Copies through memory what the system would not copy itself, or would

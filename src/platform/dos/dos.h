@@ -115,6 +115,11 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
 std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::size_t count, std::size_t& got);
 std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
                            std::size_t& written);
+// One write at the file's end as another program may have moved it, as a
+// program that appends writes; `at` is where it went, and the handle's
+// position moves behind it.
+std::uint16_t Append(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count, std::int64_t& at,
+                     std::size_t& written);
 // Positions and lengths are 64-bit here; the interrupt call refuses what its
 // 32-bit registers cannot carry, rather than cutting it down.
 std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,

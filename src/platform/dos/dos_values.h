@@ -30,6 +30,20 @@ enum class DirectoryClaim {
   Impossible,     // no lock that would exclude another run can be taken there
 };
 
+// Who may use a file: its permission bits and its group, where the system
+// has them (both 0 where it has not).
+struct FileAccess {
+  std::uint32_t mode = 0;
+  std::uint32_t group = 0;
+  bool operator==(const FileAccess&) const = default;
+};
+
+// A moment of the local wall clock.
+struct LocalTime {
+  std::uint16_t year = 0;
+  std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 // Fault injection for tests: the next DOS call of the given function fails
 // with the given error, `times` times in a row.
 struct DosFault {

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 
+#include "platform/dos/dos_values.h"
+
 namespace platform {
 
 // Milliseconds since local midnight.
 std::uint32_t LocalMillisSinceMidnight();
+// The local date and time.
+LocalTime LocalNow();
 // Lets ms milliseconds pass, never fewer.
 void SleepMs(std::uint32_t ms);
 

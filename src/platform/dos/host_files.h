@@ -97,6 +97,10 @@ std::uint16_t ReadAt(HostFile f, void* buffer, std::size_t count, std::int64_t a
 // what it took before).
 std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::int64_t at, std::size_t& written,
                       bool& full);
+// One write at the file's end, wherever another program has moved it to
+// meanwhile, as a program opened to append writes: `at` is where it went.
+std::uint16_t AppendToFile(HostFile f, const void* buffer, std::size_t count, std::int64_t& at, std::size_t& written,
+                           bool& full);
 std::uint16_t FileSize(HostFile f, std::int64_t& size);
 std::uint16_t SetFileEnd(HostFile f, std::int64_t size);
 // What was written is on the disk.
@@ -109,9 +113,10 @@ std::uint16_t StampFile(HostFile f, FileStamp& stamp);
 // Locks or unlocks a range against other open files' locks (33 while
 // another holds a lock on any of it): exclusive for a handle that writes.
 std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool lock, bool exclusive);
-// Gives the open file `f` the access of the open file `like`: its group
-// (where the process may give it) and who may read and write it.
-void ShareLike(HostFile f, HostFile like);
+// Who may use an open file, and giving that to another: its group (where
+// the process may give it) and who may read and write it.
+FileAccess AccessOf(HostFile f);
+void GiveAccess(HostFile f, const FileAccess& access);
 // Whether this process can see every other open file of the file `f` is
 // open on (another program holding it), so that a replacement can wait for
 // them.

@@ -15,6 +15,15 @@ std::uint32_t LocalMillisSinceMidnight() {
   return seconds * 1000u + static_cast<std::uint32_t>(now.tv_nsec / 1000000);
 }
 
+LocalTime LocalNow() {
+  const time_t now = ::time(nullptr);
+  struct tm local {};
+  ::localtime_r(&now, &local);
+  return {static_cast<std::uint16_t>(local.tm_year + 1900), static_cast<std::uint8_t>(local.tm_mon + 1),
+          static_cast<std::uint8_t>(local.tm_mday), static_cast<std::uint8_t>(local.tm_hour),
+          static_cast<std::uint8_t>(local.tm_min), static_cast<std::uint8_t>(local.tm_sec)};
+}
+
 }  // namespace platform
 
 namespace platform {

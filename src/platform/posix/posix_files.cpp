@@ -214,6 +214,29 @@ std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::in
   return 0;
 }
 
+std::uint16_t AppendToFile(HostFile f, const void* buffer, std::size_t count, std::int64_t& at, std::size_t& written,
+                           bool& full) {
+  written = 0;
+  full = false;
+  const int flags = ::fcntl(Fd(f), F_GETFL);
+  if (flags < 0 || ::fcntl(Fd(f), F_SETFL, flags | O_APPEND) != 0) return DosErrorFromErrno(errno);
+  ssize_t n;
+  do n = ::write(Fd(f), buffer, count);
+  while (n < 0 && errno == EINTR);
+  const int err = errno;
+  const off_t end = ::lseek(Fd(f), 0, SEEK_CUR);
+  ::fcntl(Fd(f), F_SETFL, flags);
+  if (n < 0 && (err == ENOSPC || err == EDQUOT)) {
+    full = true;
+    return 0;
+  }
+  if (n < 0) return IoError(err);
+  if (end < 0) return DosErrorFromErrno(errno);
+  written = static_cast<std::size_t>(n);
+  at = static_cast<std::int64_t>(end) - n;
+  return 0;
+}
+
 std::uint16_t FileSize(HostFile f, std::int64_t& size) {
   struct stat st;
   if (::fstat(Fd(f), &st) != 0) return DosErrorFromErrno(errno);
@@ -231,11 +254,16 @@ std::uint16_t SyncFile(HostFile f) {
   return 0;
 }
 
-void ShareLike(HostFile f, HostFile like) {
+FileAccess AccessOf(HostFile f) {
   struct stat st;
-  if (::fstat(Fd(like), &st) != 0) return;
-  [[maybe_unused]] int ignored = ::fchown(Fd(f), static_cast<uid_t>(-1), st.st_gid);
-  ::fchmod(Fd(f), st.st_mode & 0666);
+  if (::fstat(Fd(f), &st) != 0) return {};
+  return {static_cast<std::uint32_t>(st.st_mode & 07777), static_cast<std::uint32_t>(st.st_gid)};
+}
+
+void GiveAccess(HostFile f, const FileAccess& access) {
+  if (access == FileAccess{}) return;  // nothing known to give
+  [[maybe_unused]] int ignored = ::fchown(Fd(f), static_cast<uid_t>(-1), static_cast<gid_t>(access.group));
+  ::fchmod(Fd(f), static_cast<mode_t>(access.mode & 0666));
 }
 
 bool SyncDirectoryOf(const std::string& path, std::string& why) {

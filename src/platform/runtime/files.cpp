@@ -220,6 +220,21 @@ void Pc::BlockWrite(File& f, const void* buffer, std::int32_t records, Site site
   AfterIo(site);
 }
 
+std::int64_t Pc::BlockAppend(File& f, const void* buffer, std::int32_t records, Site site) {
+  auto& s = *state_;
+  std::int64_t at = -1;
+  if (Ready(s, f)) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(records, 0)) * f.record_size;
+    std::size_t written = 0;
+    if (records < 0) s.io_result = kOutOfRange;
+    else if (std::uint16_t e = dos::Append(s, static_cast<std::uint16_t>(f.handle), buffer, bytes, at, written))
+      s.io_result = e;
+    else if (written != bytes) s.io_result = kWriteShort;
+  }
+  AfterIo(site);
+  return at;
+}
+
 namespace {
 // Moves to byte `offset` of record n: false (with the pending result set)
 // when that place cannot be reached.
@@ -270,14 +285,21 @@ void Pc::Truncate(File& f, Site site) {
   AfterIo(site);
 }
 
-void Pc::ShareLike(File& f, File& like) {
-  auto host_file = [&](File& file) -> HostFile {
-    OpenHandle* h = IsOpen(file) && file.handle >= 0 ? dos::Lookup(*state_, static_cast<std::uint16_t>(file.handle))
-                                                      : nullptr;
-    return h != nullptr ? h->file : kNoFile;
-  };
-  const HostFile a = host_file(f), b = host_file(like);
-  if (a != kNoFile && b != kNoFile) host::ShareLike(a, b);
+namespace {
+HostFile HostFileOf(PcState& s, File& file) {
+  OpenHandle* h = IsOpen(file) && file.handle >= 0 ? dos::Lookup(s, static_cast<std::uint16_t>(file.handle)) : nullptr;
+  return h != nullptr ? h->file : kNoFile;
+}
+}  // namespace
+
+FileAccess Pc::AccessOf(File& f) {
+  const HostFile h = HostFileOf(*state_, f);
+  return h != kNoFile ? host::AccessOf(h) : FileAccess{};
+}
+
+void Pc::GiveAccess(File& f, const FileAccess& access) {
+  const HostFile h = HostFileOf(*state_, f);
+  if (h != kNoFile) host::GiveAccess(h, access);
 }
 
 bool Pc::HoldersVisible(File& f) {

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/runtime/error_place.h"
+#include "platform/dos/host_clock.h"
 #include "platform/runtime/state.h"
 
 namespace platform {
@@ -137,6 +138,24 @@ FileKind Pc::KindOf(std::string_view name) { return dos::KindOf(*state_, name); 
 
 const std::vector<std::string>& Pc::Warnings() const { return state_->warnings; }
 void Pc::Warn(std::string_view warning) { dos::Warn(*state_, std::string(warning)); }
+
+void Pc::Note(std::string_view kind, std::string_view note) {
+  for (auto& [k, text] : state_->notes) {
+    if (k == kind) {
+      text = note;
+      return;
+    }
+  }
+  state_->notes.emplace_back(kind, note);
+}
+
+std::vector<std::string> Pc::Notes() const {
+  std::vector<std::string> notes;
+  for (const auto& [kind, text] : state_->notes) notes.push_back(text);
+  return notes;
+}
+
+LocalTime Pc::Now() const { return LocalNow(); }
 
 std::uint16_t Pc::FindFirst(std::string_view path, std::uint8_t attributes) {
   return dos::FindFirst(*state_, path, attributes);

@@ -174,6 +174,10 @@ class Pc {
   // read ahead or gathered with other writes.
   std::int32_t BlockRead(File& f, void* buffer, std::int32_t records, Site site = Site::current());
   void BlockWrite(File& f, const void* buffer, std::int32_t records, Site site = Site::current());
+  // `records` records written in one write at the file's end, wherever
+  // another program that appends has moved it meanwhile (fewer stop with
+  // 101); the byte where they went.
+  std::int64_t BlockAppend(File& f, const void* buffer, std::int32_t records, Site site = Site::current());
   // Part of record n (from 0): `count` bytes from byte `offset` within it,
   // read (fewer stop with 100) or written in one write straight to the file
   // (fewer stop with 101). The position is left just behind them.
@@ -201,9 +205,11 @@ class Pc {
   // every user (through its share modes). Another user of the file's group
   // sees none of them.
   bool HoldersVisible(File& f);
-  // Gives the open file `f` the access of the open file `like`: its group
-  // (where this process may give it) and who may read and write it.
-  void ShareLike(File& f, File& like);
+  // Who may use an open file (its permission bits and group, where the
+  // system has them), and giving that to an open file: its group where this
+  // process may give it, and who may read and write it.
+  FileAccess AccessOf(File& f);
+  void GiveAccess(File& f, const FileAccess& access);
   // Puts the closed file `source` in place of the file named `target` (a
   // name that is free, or a file nobody else has open) in one atomic step,
   // staged beside the target when it lies on another filesystem. The target
@@ -259,6 +265,12 @@ class Pc {
   const std::vector<std::string>& Warnings() const;
   // Keeps a warning of the program's own for the run's end.
   void Warn(std::string_view warning);
+  // What the run has to say at its end besides its warnings, in order; a
+  // note of the same kind as an earlier one takes its place.
+  void Note(std::string_view kind, std::string_view note);
+  std::vector<std::string> Notes() const;
+  // The local date and time (DOS's get date and get time).
+  LocalTime Now() const;
   // Find-first: 0 when an entry matched, else the DOS error (2, 3, 18).
   std::uint16_t FindFirst(std::string_view path, std::uint8_t attributes);
   // The interrupt call. All ten words are loaded and stored back; on a DOS

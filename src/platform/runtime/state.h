@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
@@ -44,6 +47,7 @@ struct PcState : ConsoleState, DosState {
   std::uint8_t file_mode = 2;
   std::size_t heap_used = 0;
   InterruptTrace trace;
+  std::vector<std::pair<std::string, std::string>> notes;  // kind and text, for the run's end
 };
 
 // The console's text-file driver (crt.cpp).

@@ -14,6 +14,14 @@ std::uint32_t LocalMillisSinceMidnight() {
   return ((now.wHour * 60u + now.wMinute) * 60u + now.wSecond) * 1000u + now.wMilliseconds;
 }
 
+LocalTime LocalNow() {
+  SYSTEMTIME now;
+  ::GetLocalTime(&now);
+  return {now.wYear, static_cast<std::uint8_t>(now.wMonth), static_cast<std::uint8_t>(now.wDay),
+          static_cast<std::uint8_t>(now.wHour), static_cast<std::uint8_t>(now.wMinute),
+          static_cast<std::uint8_t>(now.wSecond)};
+}
+
 namespace win32 {
 
 Countdown::Countdown(std::uint32_t ms) {

@@ -235,6 +235,27 @@ std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::in
   return 0;
 }
 
+// Offsets of all ones: the write goes to the file's end as it is then.
+std::uint16_t AppendToFile(HostFile f, const void* buffer, std::size_t count, std::int64_t& at, std::size_t& written,
+                           bool& full) {
+  written = 0;
+  full = false;
+  OVERLAPPED o{};
+  o.Offset = o.OffsetHigh = 0xFFFFFFFF;
+  DWORD n = 0;
+  const DWORD want = static_cast<DWORD>(count < kMostAtOnce ? count : kMostAtOnce);
+  if (!::WriteFile(Handle(f), buffer, want, &n, &o)) {
+    const DWORD e = ::GetLastError();
+    if (e != ERROR_DISK_FULL && e != ERROR_HANDLE_DISK_FULL) return win32::DosError(e);
+    full = true;
+  }
+  written = n;
+  LARGE_INTEGER size;
+  if (!::GetFileSizeEx(Handle(f), &size)) return win32::LastDosError();
+  at = size.QuadPart - static_cast<std::int64_t>(n);
+  return 0;
+}
+
 std::uint16_t FileSize(HostFile f, std::int64_t& size) {
   LARGE_INTEGER n;
   if (!::GetFileSizeEx(Handle(f), &n)) return win32::LastDosError();
@@ -257,8 +278,9 @@ std::uint16_t SyncFile(HostFile f) {
   return win32::DosError(e);
 }
 
-// A new file takes its directory's security, as the file `like` did.
-void ShareLike(HostFile, HostFile) {}
+// A new file takes its directory's security: there are no bits to give.
+FileAccess AccessOf(HostFile) { return {}; }
+void GiveAccess(HostFile, const FileAccess&) {}
 
 // Windows' share modes show every holder to every user.
 bool HoldersVisible(HostFile) { return true; }
