@@ -46,7 +46,8 @@ TEST(Trash, AnUndeleteBesideAnAppenderLosesNeitherRecord) {
     ::_exit(0);
   }
   ASSERT_EQ(::write(go[1], "g", 1), 1);
-  platform::ScriptedHost host;
+  testing::OtherProgram host;
+  host.real_time = true;  // a part record is waited for as long as it takes the other process
   const std::vector<std::string_view> args = {"1", dir.path().c_str()};
   platform::RunOptions options;
   options.environment = std::map<std::string, std::string>{};
