@@ -1,57 +1,89 @@
 #include "screen/line_input.h"
 
+#include <limits>
+
 #include "screen/fonts.h"
 
 namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kExtendedKey = 0;  // its scan code comes at the next read
 constexpr std::uint8_t kBackspace = 8;
+constexpr std::uint8_t kEnter = 13;
+constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kFirstPrintable = 32;
+constexpr std::uint8_t kLastPrintable = 126;
+constexpr char kBell = 7;  // the console rings it
 
-template <typename Accepts>
-void ReadEntry(platform::Pc& pc, platform::String& entry, std::uint8_t max_count, Accepts accepts) {
+// Takes the last character off the entry and off the screen: back onto it,
+// blank it, and stay on its cell.
+void EraseLast(platform::Pc& pc, platform::String& entry) {
+  entry.PopBack();
+  pc.Write(static_cast<char>(kBackspace));
+  pc.Write(' ');
+  pc.Write(static_cast<char>(kBackspace));
+}
+
+// Esc: what was typed is erased and the entry as it was given is written
+// back in its place.
+void RestoreEntry(platform::Pc& pc, platform::String& entry, const platform::String& given) {
+  while (!entry.empty()) EraseLast(pc, entry);
+  entry = given;
+  pc.Write(entry.view());
+}
+
+template <typename Accepts, typename MayEnd>
+EntryEnd ReadEntry(platform::Pc& pc, platform::String& entry, std::uint8_t max_count, Accepts accepts,
+                   MayEnd may_end) {
+  const platform::String given = entry;
   SetCursorVisible(pc, true);
-  std::uint8_t code = 0;
-  do {
-    code = pc.ReadKey();
-    if (code == kBackspace) {
-      if (!entry.empty()) {
-        entry.PopBack();
-        // Back onto the character, blank it, and stay on its cell.
-        pc.Write(static_cast<char>(kBackspace));
-        pc.Write(' ');
-        pc.Write(static_cast<char>(kBackspace));
-      }
+  EntryEnd end = EntryEnd::Entered;
+  for (;;) {
+    const std::uint8_t code = pc.ReadKey();
+    if (code == kExtendedKey) {
+      pc.ReadKey();  // the scan code, which is no character
+    } else if (code == kEnter) {
+      if (may_end(entry)) break;
+      pc.Write(kBell);
+    } else if (code == kEsc) {
+      RestoreEntry(pc, entry, given);
+      end = EntryEnd::Cancelled;
+      break;
+    } else if (code == kBackspace) {
+      if (!entry.empty()) EraseLast(pc, entry);
     } else if (accepts(code) && entry.size() < max_count) {
       entry.Append(static_cast<char>(code));
       pc.Write(static_cast<char>(code));
     }
-  } while (code != kEnter);
+  }
   SetCursorVisible(pc, false);
+  return end;
 }
 
 }  // namespace
 
-void ReadDigits(platform::Pc& pc, platform::String& entry, std::uint8_t max_count) {
-  ReadEntry(pc, entry, max_count, [](std::uint8_t c) { return c >= '0' && c <= '9'; });
+EntryEnd ReadDigits(platform::Pc& pc, platform::String& entry, std::uint8_t max_count, std::uint32_t max_value) {
+  return ReadEntry(
+      pc, entry, max_count, [](std::uint8_t c) { return c >= '0' && c <= '9'; },
+      [max_value](const platform::String& digits) { return DigitsValue(digits) <= max_value; });
 }
 
-void ReadLineText(platform::Pc& pc, platform::String& entry, std::uint8_t max_count) {
-  ReadEntry(pc, entry, max_count, [](std::uint8_t c) { return c >= 26 && c <= 127; });
+EntryEnd ReadLineText(platform::Pc& pc, platform::String& entry, std::uint8_t max_count) {
+  return ReadEntry(
+      pc, entry, max_count, [](std::uint8_t c) { return c >= kFirstPrintable && c <= kLastPrintable; },
+      [](const platform::String&) { return true; });
 }
 
-std::uint8_t DigitsToByte(const platform::String& digits) {
-  // Byte arithmetic throughout: each digit but the last times ten once for
-  // every digit after it, the products summed, then the last digit added.
-  const std::size_t n = digits.size();
-  std::uint8_t sum = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    auto term = static_cast<std::uint8_t>(digits[i] - '0');
-    for (std::size_t k = i + 1; k < n; ++k) term = static_cast<std::uint8_t>(term * 10);
-    sum = static_cast<std::uint8_t>(sum + term);
+std::uint32_t DigitsValue(const platform::String& digits) {
+  constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
+  std::uint32_t value = 0;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    const auto digit = static_cast<std::uint32_t>(digits[i] - '0');
+    if (value > (kMost - digit) / 10) return kMost;
+    value = value * 10 + digit;
   }
-  return static_cast<std::uint8_t>(sum + (digits[n - 1] - '0'));
+  return value;
 }
 
 }  // namespace varnek

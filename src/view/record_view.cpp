@@ -23,6 +23,9 @@ constexpr int kNoticeRow = 8;
 constexpr std::uint8_t kNoticeColor = 12;  // light red
 constexpr std::uint32_t kNoticeMs = 2000;
 constexpr std::uint32_t kNoticeStepMs = 50;
+// The level is a byte in both records: three digits, 255 at most.
+constexpr std::uint8_t kLevelDigits = 3;
+constexpr std::uint32_t kHighestLevel = 255;
 
 std::string_view Chars(const char* field, std::size_t width) { return {field, width}; }
 
@@ -56,7 +59,8 @@ void RefuseEncryptedEdit(platform::Pc& pc, std::string_view field) {
 
 // The text field edit of C and P: the stored text without its trailing
 // blanks is offered in a white on blue field of `cells` cells, then padded
-// with blanks to the field's width again.
+// with blanks to the field's width again. Esc leaves the field and the
+// changed flag as they were.
 template <std::size_t Width>
 void EditTextField(platform::Pc& pc, RecordView& view, char (&field)[Width], int column, int row,
                    int cells) {
@@ -68,7 +72,7 @@ void EditTextField(platform::Pc& pc, RecordView& view, char (&field)[Width], int
   for (int i = 0; i < cells; ++i) pc.Write(' ');
   pc.GotoXY(column, row);
   pc.Write(work.view());
-  ReadLineText(pc, work, static_cast<std::uint8_t>(Width));
+  if (ReadLineText(pc, work, static_cast<std::uint8_t>(Width)) == EntryEnd::Cancelled) return;
   while (work.size() < Width) work.Append(' ');
   if (std::memcmp(work.chars, field, Width) != 0) {
     std::memcpy(field, work.chars, Width);
@@ -158,9 +162,8 @@ void EditLevel(platform::Pc& pc, RecordView& view) {
   pc.Write("   ");
   platform::String work;
   pc.GotoXY(10, 4);
-  ReadDigits(pc, work, 3);
-  if (work.empty()) return;
-  const std::uint8_t level = DigitsToByte(work);
+  if (ReadDigits(pc, work, kLevelDigits, kHighestLevel) == EntryEnd::Cancelled || work.empty()) return;
+  const auto level = static_cast<std::uint8_t>(DigitsValue(work));
   // Compared with the level on screen, the form record's.
   if (level == view.form.Level) return;
   view.form.Level = level;

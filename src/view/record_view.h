@@ -38,7 +38,9 @@ void ViewRecord(Program& program);
 // file is encrypted) the encrypted fields it shows read kEncryptedField.
 void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user, bool encrypted = false);
 
-// The edits of the record screen (keys C, P and S), at their fields.
+// The edits of the record screen (keys C, P and S), at their fields. Enter
+// takes an entry; Esc abandons it and changes nothing. A level above 255 is
+// refused with the bell, the entry left open.
 void EditCity(platform::Pc& pc, RecordView& view);
 void EditPassword(platform::Pc& pc, RecordView& view);
 void EditLevel(platform::Pc& pc, RecordView& view);

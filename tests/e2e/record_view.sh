@@ -1,7 +1,7 @@
 # The record view in a real terminal: Enter opens the record screen with the
 # caller's details, F1 shows a completed form with its answers and the key
-# wait, S changes the level, Esc writes both files with the stamp, and the
-# list shows the new level at once.
+# wait, Esc abandons a city entry, S changes the level, Esc writes both files
+# with the stamp, and the list shows the new level at once.
 #   bash record_view.sh VARNEK MAKE_DEMO_BOARD
 source "$(dirname "$0")/lib.sh"
 
@@ -39,6 +39,18 @@ e2e_screen | sed -n 19p | grep -qF "    Thanks for your feedback!" || e2e_fail "
 e2e_keys Space
 e2e_wait_text "F1-F3 = View Maravinds" 10 || e2e_fail "a key did not end the ANSI form"
 
+# Esc abandons an entry and the record screen stays; a cursor key enters
+# nothing.
+e2e_keys C
+sleep 0.2
+e2e_keys X
+e2e_wait_text "  City: BOSTON, MAX " 10 || e2e_fail "the city entry did not show X"
+e2e_keys Left
+sleep 0.3
+row 3 | grep -qF "  City: BOSTON, MAX " || e2e_fail "Left entered a character"
+e2e_keys Escape
+e2e_wait_text "  City: BOSTON, MA$(printf "%18s" "")Data Phone:" 10 || e2e_fail "Esc did not put the city back"
+
 e2e_keys S
 sleep 0.2
 e2e_keys 2 0 Enter
@@ -50,6 +62,7 @@ e2e_wait_text "1. JOHN SMITH$(printf "%20s" "")20 " 10 || e2e_fail "the list doe
 # JOHN SMITH has two records in the user file: both are replaced.
 [ "$(grep -c 'Via Varnek by Dravon \[QZR\]' "$users")" = "2" ] || e2e_fail "the user records are not stamped"
 [ "$(od -An -tu1 -j25 -N1 "$board/RECORDS.DAT" | tr -d ' ')" = "20" ] || e2e_fail "RECORDS.DAT does not hold level 20"
+grep -aqF 'BOSTON, MAX' "$users" && e2e_fail "the city abandoned with Esc was written"
 [ -e "$board/\$\$TEMP\$\$.VK" ] && e2e_fail "the temporary file was left behind"
 
 # Record 6's caller has no user record with the same name: the message

@@ -1,9 +1,11 @@
-// The line input of the record view's fields and the conversion of a typed
-// level to a byte.
+// The line input of the record view's fields and the value of a typed
+// level.
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -15,34 +17,44 @@ using namespace testing_support;
 namespace keys = platform::keys;
 using platform::ScriptedKey;
 
-struct ByteCase {
+struct ValueCase {
   const char* digits;
-  int value;
+  std::uint32_t value;
 };
 
-class DigitsToByteTest : public ::testing::TestWithParam<ByteCase> {};
+class DigitsValueTest : public ::testing::TestWithParam<ValueCase> {};
 
-TEST_P(DigitsToByteTest, IsTheValueModulo256) {
-  EXPECT_EQ(varnek::DigitsToByte(platform::String(GetParam().digits)), GetParam().value) << GetParam().digits;
+TEST_P(DigitsValueTest, IsTheDecimalValue) {
+  EXPECT_EQ(varnek::DigitsValue(platform::String(GetParam().digits)), GetParam().value) << GetParam().digits;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DigitsToByteTest,
-                         ::testing::Values(ByteCase{"0", 0}, ByteCase{"000", 0}, ByteCase{"7", 7},
-                                           ByteCase{"44", 44}, ByteCase{"044", 44}, ByteCase{"255", 255},
-                                           ByteCase{"256", 0}, ByteCase{"300", 44}, ByteCase{"999", 231},
-                                           ByteCase{"12345", 57}));
+constexpr std::uint32_t kMost = std::numeric_limits<std::uint32_t>::max();
+
+INSTANTIATE_TEST_SUITE_P(Cases, DigitsValueTest,
+                         ::testing::Values(ValueCase{"", 0}, ValueCase{"0", 0}, ValueCase{"000", 0},
+                                           ValueCase{"7", 7}, ValueCase{"044", 44}, ValueCase{"255", 255},
+                                           ValueCase{"256", 256}, ValueCase{"999", 999},
+                                           ValueCase{"4294967295", kMost}, ValueCase{"4294967296", kMost},
+                                           ValueCase{"0004294967294", kMost - 1},
+                                           ValueCase{"99999999999999999999", kMost}));
 
 enum class Reader { Digits, Text };
+using varnek::EntryEnd;
+
+// Digits are read as the level is: at most 255.
+constexpr std::uint32_t kMaxValue = 255;
 
 struct InputCase {
   const char* name;
   Reader reader;
   std::string entry;  // on entry, already on screen before the cursor
   int max_count;
-  std::vector<ScriptedKey> keys;  // Enter is added at the end
+  std::vector<ScriptedKey> keys;  // Enter is added at the end, or Esc when the entry is cancelled
   std::string result;
   std::string row;  // row 1 afterwards, trailing blanks dropped
   int cursor_column;
+  EntryEnd end = EntryEnd::Entered;
+  int beeps = 0;
 };
 void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
 
@@ -59,8 +71,9 @@ TEST_P(LineInput, EditsAtTheEndOfTheEntry) {
   const InputCase& c = GetParam();
   TempDir dir;
   std::vector<ScriptedKey> script = c.keys;
-  script.push_back(keys::Enter());
+  script.push_back(c.end == EntryEnd::Entered ? keys::Enter() : keys::Esc());
   platform::String entry(c.entry);
+  EntryEnd end = EntryEnd::Entered;
   int column = 0;
   std::uint16_t shape_inside = 0, shape_after = 0;
   RunResult run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) {
@@ -69,22 +82,37 @@ TEST_P(LineInput, EditsAtTheEndOfTheEntry) {
       if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) shape_inside = in.cx;
     });
     if (c.reader == Reader::Digits)
-      varnek::ReadDigits(pc, entry, static_cast<std::uint8_t>(c.max_count));
+      end = varnek::ReadDigits(pc, entry, static_cast<std::uint8_t>(c.max_count), kMaxValue);
     else
-      varnek::ReadLineText(pc, entry, static_cast<std::uint8_t>(c.max_count));
+      end = varnek::ReadLineText(pc, entry, static_cast<std::uint8_t>(c.max_count));
     column = pc.WhereX();
     shape_after = pc.CursorShape();
   });
   ASSERT_EQ(run.exit_code, 0);
+  EXPECT_EQ(end, c.end);
   EXPECT_EQ(entry.str(), c.result);
   EXPECT_EQ(run.Row(1), c.row);
   EXPECT_EQ(column, c.cursor_column);
   EXPECT_EQ(shape_inside, 0x0706);  // shown while typing
   EXPECT_EQ(shape_after, 0x1900);   // hidden again
   EXPECT_EQ(run.keys_left, 0u);
+  EXPECT_EQ(run.beeps, c.beeps);
 }
 
-const std::string kEscGlyph = "\xE2\x86\x90";  // code 27 as the screen shows it
+// Extended keys whose scan codes are those of Esc, Enter and Backspace
+// (Alt-] gives 0 and 27): the scan code is no key of its own.
+std::vector<ScriptedKey> ScanCodesOfControlKeys() {
+  return {keys::Extended(27), keys::Extended(13), keys::Extended(8)};
+}
+// Left, F1, Delete, Home.
+std::vector<ScriptedKey> CursorAndFunctionKeys() {
+  return {keys::Extended(75), keys::Extended(59), keys::Extended(83), keys::Extended(71)};
+}
+std::vector<ScriptedKey> Codes(std::initializer_list<int> codes) {
+  std::vector<ScriptedKey> out;
+  for (int code : codes) out.push_back(keys::Plain(static_cast<std::uint8_t>(code)));
+  return out;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineInput,
@@ -96,23 +124,45 @@ INSTANTIATE_TEST_SUITE_P(
                   Keys({One(keys::Backspace()), One(keys::Backspace()), keys::Text("X")}), "CHEYENX", "CHEYENX", 8},
         InputCase{"BackspaceOnEmptyDoesNothing", Reader::Text, "", 24,
                   Keys({One(keys::Backspace()), keys::Text("a")}), "a", "a", 2},
-        InputCase{"EscIsACharacter", Reader::Text, "A", 24, One(keys::Esc()), "A\x1b", "A" + kEscGlyph, 3},
-        InputCase{"CursorLeftEntersItsScanCode", Reader::Text, "", 24, One(keys::Extended(75)), "K", "K", 2},
-        InputCase{"Code26IsAccepted", Reader::Text, "", 24, One(keys::Plain(26)), "\x1a", "\xE2\x86\x92", 2},
-        InputCase{"ControlCodesAndHighCodesIgnored", Reader::Text, "", 24,
-                  Keys({One(keys::Plain(9)), One(keys::Plain(25)), One(keys::Plain(128)), One(keys::Plain(0xA2)),
-                        One(keys::Plain(127))}),
-                  "\x7f", "\xE2\x8C\x82", 2},
+        InputCase{"BackspaceAtTheStartStaysInTheEntry", Reader::Text, "AB", 24,
+                  Keys({One(keys::Backspace()), One(keys::Backspace()), One(keys::Backspace()), keys::Text("c")}),
+                  "c", "c", 2},
+        InputCase{"EscWithoutTypingKeepsTheEntry", Reader::Text, "ABC", 24, {}, "ABC", "ABC", 4,
+                  EntryEnd::Cancelled},
+        InputCase{"EscPutsTheEntryBackOnScreenToo", Reader::Text, "CHEYENNE", 24,
+                  Keys({One(keys::Backspace()), One(keys::Backspace()), keys::Text("xyz")}), "CHEYENNE", "CHEYENNE",
+                  9, EntryEnd::Cancelled},
+        InputCase{"EscAfterErasingEverything", Reader::Text, "AB", 24,
+                  Keys({One(keys::Backspace()), One(keys::Backspace()), One(keys::Backspace())}), "AB", "AB", 3,
+                  EntryEnd::Cancelled},
+        InputCase{"EscOnAFullEntry", Reader::Text, "ABCDEFGHIJKL", 12,
+                  Keys({One(keys::Backspace()), keys::Text("MN")}), "ABCDEFGHIJKL", "ABCDEFGHIJKL", 13,
+                  EntryEnd::Cancelled},
+        InputCase{"ExtendedKeysEnterNothing", Reader::Text, "AB", 24,
+                  Keys({CursorAndFunctionKeys(), ScanCodesOfControlKeys(), keys::Text("c")}), "ABc", "ABc", 4},
+        InputCase{"PrintableCodes32To126AreEntered", Reader::Text, "A", 24, Codes({32, 126}), "A ~", "A ~", 4},
+        InputCase{"ControlCodesAnd127AndUpAreIgnored", Reader::Text, "A", 24,
+                  Codes({1, 9, 10, 26, 31, 127, 128, 0xA2, 255}), "A", "A", 2},
         InputCase{"FullEntryTakesNoMore", Reader::Text, "ABCDEFGHIJKL", 12, keys::Text("M"), "ABCDEFGHIJKL",
                   "ABCDEFGHIJKL", 13},
         InputCase{"FullEntryAfterAnErase", Reader::Text, "ABCDEFGHIJKL", 12,
                   Keys({One(keys::Backspace()), keys::Text("MN")}), "ABCDEFGHIJKM", "ABCDEFGHIJKM", 13},
         InputCase{"DigitsOnly", Reader::Digits, "", 3, keys::Text("1a2 -3"), "123", "123", 4},
         InputCase{"DigitsStopAtTheMaximum", Reader::Digits, "", 3, keys::Text("2555"), "255", "255", 4},
-        InputCase{"ExtendedKeyWithADigitScanCode", Reader::Digits, "", 3,
-                  Keys({One(keys::Extended(72)), One(keys::Extended(52))}), "4", "4", 2},
+        InputCase{"ExtendedKeysWithDigitScanCodesEnterNothing", Reader::Digits, "", 3,
+                  Keys({One(keys::Extended(49)), One(keys::Extended(48)), ScanCodesOfControlKeys(), keys::Text("7")}),
+                  "7", "7", 2},
         InputCase{"DigitsBackspace", Reader::Digits, "", 3,
-                  Keys({keys::Text("12"), One(keys::Backspace()), keys::Text("9")}), "19", "19", 3}),
+                  Keys({keys::Text("12"), One(keys::Backspace()), keys::Text("9")}), "19", "19", 3},
+        InputCase{"LeadingZeros", Reader::Digits, "", 3, keys::Text("000"), "000", "000", 4},
+        InputCase{"EnterAboveTheMostRingsAndTheEntryStaysOpen", Reader::Digits, "", 3,
+                  Keys({keys::Text("256"), One(keys::Enter()), One(keys::Backspace())}), "25", "25", 3,
+                  EntryEnd::Entered, 1},
+        InputCase{"EachRefusedEnterRings", Reader::Digits, "", 3,
+                  Keys({keys::Text("999"), One(keys::Enter()), keys::Text("9"), One(keys::Enter())}), "", "", 1,
+                  EntryEnd::Cancelled, 2},
+        InputCase{"DigitsEscEmptiesTheEntryGivenEmpty", Reader::Digits, "", 3, keys::Text("20"), "", "", 1,
+                  EntryEnd::Cancelled}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

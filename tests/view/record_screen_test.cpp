@@ -118,9 +118,10 @@ struct TextEditCase {
   const char* name;
   Edit edit;
   std::string old_value;  // the stored field, padded to its width
-  std::vector<ScriptedKey> keys;  // Enter is added
+  std::vector<ScriptedKey> keys;  // `last` is added
   std::string new_value;          // the field afterwards, padded
   bool changed;
+  ScriptedKey last = keys::Enter();
 };
 void PrintTo(const TextEditCase& c, std::ostream* os) { *os << c.name; }
 
@@ -135,15 +136,18 @@ std::string Password(const std::string& s) { return Field(s, 12); }
 
 struct Edited {
   varnek::RecordView view;
-  std::vector<std::uint8_t> cells;  // as the Enter left them
+  std::vector<std::uint8_t> cells;  // as the Enter or Esc left them
   int cursor_column = 0;
   int exit_code = -1;
+  int beeps = 0;
 };
 
+// The edit `act` on JOHN's records as `setup` leaves them, with the keys of
+// `script` and then `last`, which ends the entry.
 template <typename Setup, typename Act>
-Edited RunEdit(std::vector<ScriptedKey> script, Setup setup, Act act) {
+Edited RunEdit(std::vector<ScriptedKey> script, Setup setup, Act act, ScriptedKey last = keys::Enter()) {
   TempDir dir;
-  script.push_back(keys::Enter());
+  script.push_back(last);
   Edited e;
   demo::Caller c = MakeCaller("JOHN SMITH", 10);
   e.view.form = FormFrom(demo::FormRecordBytes(c));
@@ -156,6 +160,7 @@ Edited RunEdit(std::vector<ScriptedKey> script, Setup setup, Act act) {
     e.cells = Snapshot(pc);
   });
   e.exit_code = run.exit_code;
+  e.beeps = run.beeps;
   EXPECT_EQ(run.keys_left, 0u);
   return e;
 }
@@ -173,7 +178,8 @@ TEST_P(TextEdit, StoresTheFieldPaddedAndSetsTheChangedFlag) {
       [&](platform::Pc& pc, varnek::RecordView& v) {
         if (c.edit == Edit::City) varnek::EditCity(pc, v);
         else varnek::EditPassword(pc, v);
-      });
+      },
+      c.last);
   ASSERT_EQ(e.exit_code, 0);
   const std::string stored = c.edit == Edit::City ? std::string(e.view.user.City, 24) : std::string(e.view.user.Password, 12);
   EXPECT_EQ(stored, c.new_value);
@@ -197,8 +203,12 @@ INSTANTIATE_TEST_SUITE_P(
         TextEditCase{"SameTextRetypedIsNoChange", Edit::City, City("CODY"),
                      Cat({Times(2, keys::Backspace()), keys::Text("DY")}), City("CODY"), false},
         TextEditCase{"LowerCaseStaysLowerCase", Edit::City, City(""), keys::Text("Laramie"), City("Laramie"), true},
-        TextEditCase{"EscIsEnteredAsCode27", Edit::City, City("CODY"), {keys::Esc()}, City("CODY\x1b"), true},
-        TextEditCase{"CursorLeftEntersCapitalK", Edit::City, City("CODY"), {keys::Extended(75)}, City("CODYK"), true},
+        TextEditCase{"EscKeepsTheCity", Edit::City, City("CODY"), Cat({{keys::Backspace()}, keys::Text("Y, WY")}),
+                     City("CODY"), false, keys::Esc()},
+        TextEditCase{"EscAtOnceKeepsTheCity", Edit::City, City("CODY"), {}, City("CODY"), false, keys::Esc()},
+        TextEditCase{"CursorLeftEntersNothing", Edit::City, City("CODY"), {keys::Extended(75)}, City("CODY"), false},
+        TextEditCase{"EscKeepsThePassword", Edit::Password, Password("SECRET"),
+                     Cat({Times(6, keys::Backspace()), keys::Text("OPEN")}), Password("SECRET"), false, keys::Esc()},
         TextEditCase{"InnerBlanksStay", Edit::City, City("NEW  YORK"), {}, City("NEW  YORK"), false},
         TextEditCase{"CityStopsAt24", Edit::City, City(""), keys::Text("ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
                      "ABCDEFGHIJKLMNOPQRSTUVWX", true},
@@ -231,10 +241,12 @@ struct LevelCase {
   const char* name;
   std::uint8_t form_level;
   std::uint8_t security_level;
-  std::vector<ScriptedKey> keys;  // Enter is added
+  std::vector<ScriptedKey> keys;  // `last` is added
   std::uint8_t new_form_level;
   std::uint8_t new_security_level;
   bool changed;
+  int beeps = 0;  // one for each Enter refused
+  ScriptedKey last = keys::Enter();
 };
 void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
@@ -248,28 +260,84 @@ TEST_P(LevelEdit, StoresTheByteInBothRecordsWhenItDiffersFromTheLevelShown) {
         v.form.Level = c.form_level;
         v.user.SecurityLevel = c.security_level;
       },
-      [](platform::Pc& pc, varnek::RecordView& v) { varnek::EditLevel(pc, v); });
+      [](platform::Pc& pc, varnek::RecordView& v) { varnek::EditLevel(pc, v); }, c.last);
   ASSERT_EQ(e.exit_code, 0);
   EXPECT_EQ(e.view.form.Level, c.new_form_level);
   EXPECT_EQ(e.view.user.SecurityLevel, c.new_security_level);
   EXPECT_EQ(e.view.changed, c.changed);
+  EXPECT_EQ(e.beeps, c.beeps);
   for (int col = 10; col <= 12; ++col) EXPECT_EQ(AttrAt(e.cells, col, 4), 0x1F) << col;
 }
+
+const std::vector<ScriptedKey> kRefused = {keys::Enter()};
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LevelEdit,
     ::testing::Values(LevelCase{"Zero", 10, 10, keys::Text("0"), 0, 0, true},
                       LevelCase{"TripleZero", 10, 10, keys::Text("000"), 0, 0, true},
-                      LevelCase{"256WrapsToZero", 10, 10, keys::Text("256"), 0, 0, true},
-                      LevelCase{"300Gives44", 10, 10, keys::Text("300"), 44, 44, true},
+                      LevelCase{"LeadingZero", 10, 10, keys::Text("044"), 44, 44, true},
+                      LevelCase{"255IsTheHighest", 10, 10, keys::Text("255"), 255, 255, true},
+                      LevelCase{"256IsRefusedUntilADigitIsErased", 10, 10,
+                                Cat({keys::Text("256"), kRefused, {keys::Backspace()}}), 25, 25, true, 1},
+                      LevelCase{"256IsRefusedThenCorrectedTo255", 10, 10,
+                                Cat({keys::Text("256"), kRefused, {keys::Backspace()}, keys::Text("5")}), 255, 255,
+                                true, 1},
+                      LevelCase{"300IsRefused", 10, 10, Cat({keys::Text("300"), kRefused}), 10, 10, false, 1,
+                                keys::Esc()},
+                      LevelCase{"266IsRefusedNotTakenAs10", 10, 10, Cat({keys::Text("266"), kRefused}), 10, 10, false,
+                                1, keys::Esc()},
+                      LevelCase{"999IsRefusedAtEachEnter", 10, 10, Cat({keys::Text("999"), kRefused, kRefused}), 10,
+                                10, false, 2, keys::Esc()},
+                      LevelCase{"EscAfterTypingKeepsTheLevel", 10, 10, keys::Text("20"), 10, 10, false, 0, keys::Esc()},
+                      LevelCase{"EscAtOnceKeepsTheLevel", 10, 99, {}, 10, 99, false, 0, keys::Esc()},
                       LevelCase{"TheLevelShownIsNoChange", 10, 10, keys::Text("10"), 10, 10, false},
                       LevelCase{"LeadingZeroSameLevel", 10, 10, keys::Text("010"), 10, 10, false},
                       LevelCase{"SameAsShownWhileTheUserRecordDiffers", 10, 99, keys::Text("10"), 10, 99, false},
-                      LevelCase{"266IsTheLevelShown", 10, 10, keys::Text("266"), 10, 10, false},
                       LevelCase{"EnterAtOnce", 10, 10, {}, 10, 10, false},
                       LevelCase{"ErasedBackToEmpty", 10, 10, Cat({keys::Text("5"), {keys::Backspace()}}), 10, 10, false},
+                      LevelCase{"BackspaceAtTheStartDoesNothing", 10, 10, Cat({{keys::Backspace()}, keys::Text("7")}), 7,
+                                7, true},
+                      LevelCase{"AltKeysWithDigitScanCodesEnterNothing", 10, 10,
+                                Cat({{keys::Extended(49), keys::Extended(48)}, keys::Text("5")}), 5, 5, true},
                       LevelCase{"ThreeDigitsAtMost", 10, 10, keys::Text("1234"), 123, 123, true},
                       LevelCase{"DifferentLevelOverwritesTheUserRecord", 10, 99, keys::Text("20"), 20, 20, true}),
     [](const auto& p) { return std::string(p.param.name); });
+
+// An edit abandoned with Esc leaves both records and the changed flag as
+// they were before it, whether an earlier edit had set the flag or not.
+struct CancelCase {
+  const char* name;
+  void (*edit)(platform::Pc&, varnek::RecordView&);
+  bool changed_before;
+};
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class CancelledEdit : public ::testing::TestWithParam<CancelCase> {};
+
+TEST_P(CancelledEdit, ChangesNothing) {
+  const CancelCase& c = GetParam();
+  varnek::RecordView before;
+  Edited e = RunEdit(
+      Cat({Times(3, keys::Backspace()), keys::Text("42")}),
+      [&](varnek::RecordView& v) {
+        v.changed = c.changed_before;
+        before = v;
+      },
+      c.edit, keys::Esc());
+  ASSERT_EQ(e.exit_code, 0);
+  EXPECT_EQ(BytesOf(e.view.user), BytesOf(before.user));
+  EXPECT_EQ(BytesOf(e.view.form), BytesOf(before.form));
+  EXPECT_EQ(e.view.changed, c.changed_before);
+  EXPECT_EQ(e.beeps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CancelledEdit,
+                         ::testing::Values(CancelCase{"City", varnek::EditCity, false},
+                                           CancelCase{"CityAfterAChange", varnek::EditCity, true},
+                                           CancelCase{"Password", varnek::EditPassword, false},
+                                           CancelCase{"PasswordAfterAChange", varnek::EditPassword, true},
+                                           CancelCase{"Level", varnek::EditLevel, false},
+                                           CancelCase{"LevelAfterAChange", varnek::EditLevel, true}),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace

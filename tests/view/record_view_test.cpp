@@ -1,8 +1,9 @@
-// The record view as a whole: its key set, the no-match message, when it
-// writes, and the round trip from the list and back.
+// The record view as a whole: its key set, its entries, the no-match message,
+// when it writes, and the round trip from the list and back.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "support/file_identity.h"
 #include "view/record_view.h"
 #include "view/view_fixture.h"
+#include "view/write_changes.h"
 
 namespace {
 
@@ -206,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0, "RIVERTON, WYCODY", "SECRETX", 20},
         KeyCase{"F9DownAndDeleteAreCPAndS",
                 Then({{keys::Extended(67)}, keys::Text("!"), kEnter, {keys::Extended(80)}, keys::Text("?"), kEnter,
-                      {keys::Extended(83)}, keys::Text("300"), kEnter}),
+                      {keys::Extended(83)}, keys::Text("44"), kEnter}),
                 0, "RIVERTON, WY!", "SECRET?", 44},
         KeyCase{"APasteLongerThanTheKeyBufferIsNotCutShort",
                 Then({{keys::Plain('c')}, Pasted(" 82501 FREMONT CO", 1000)}), 0, "RIVERTON, WY 82501 FREMO",
@@ -216,6 +218,196 @@ INSTANTIATE_TEST_SUITE_P(
                 "SECRET", 5},
         KeyCase{"AFormKeyLeftByTheFormWaitOpensTheForm",
                 Then({{keys::Extended(kF1), keys::Extended(kF3, 100)}, kClose}), 2, "RIVERTON, WY", "SECRET", 10}),
+    [](const auto& p) { return std::string(p.param.name); });
+
+// Keeps the screen as it is when each key is read: the program shows the
+// screen before it waits, and each key of the script comes at one wait.
+class KeyReadWatcher : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  void Present(const platform::ScreenView& screen) override {
+    shown.assign(screen.cells, screen.cells + 80 * 25 * 2);
+    ScriptedHost::Present(screen);
+  }
+  void WaitForInput(platform::Keyboard& keyboard) override {
+    at_reads.push_back(shown);
+    ScriptedHost::WaitForInput(keyboard);
+  }
+  std::vector<std::uint8_t> shown;
+  std::vector<std::vector<std::uint8_t>> at_reads;
+};
+
+// The record screen as DrawRecordScreen leaves it for these records.
+std::vector<std::uint8_t> RecordScreen(const varnek::FormRecord& form, const varnek::UserRecord& user) {
+  TempDir dir;
+  std::vector<std::uint8_t> cells;
+  RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
+    varnek::DrawRecordScreen(pc, form, user);
+    cells = Snapshot(pc);
+  });
+  EXPECT_EQ(run.exit_code, 0);
+  return cells;
+}
+
+// The entries inside the view, on JOHN (RIVERTON, WY, SECRET, level 10):
+// Esc ends an entry and changes nothing, the view stays and takes the next
+// command; extended keys and codes that are no printable character enter
+// nothing; a level above 255 rings and keeps the entry open. The final Esc
+// leaves the view and writes what changed, or nothing at all.
+struct EntryCase {
+  const char* name;
+  std::vector<ScriptedKey> keys;  // the Esc that leaves the view is added
+  std::string city;               // JOHN's fields afterwards: in the records, the files and on the screen
+  std::string password;
+  int level;
+  int beeps = 0;
+  // The row `row` as the last of `keys` is read, inside the entry (0: not checked).
+  int row = 0;
+  std::string shown;
+};
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kCity = "RIVERTON, WY";
+const std::string kPassword = "SECRET";
+const std::vector<ScriptedKey> kEsc = {keys::Esc()};
+std::vector<ScriptedKey> Backspaces(int n) { return std::vector<ScriptedKey>(static_cast<std::size_t>(n), keys::Backspace()); }
+// Left, F1, Delete, Home: their scan codes are K, ;, S and G.
+const std::vector<ScriptedKey> kCursorAndFunctionKeys = {keys::Extended(75), keys::Extended(kF1), keys::Extended(83),
+                                                         keys::Extended(71)};
+std::vector<ScriptedKey> Codes(std::initializer_list<int> codes) {
+  std::vector<ScriptedKey> out;
+  for (int code : codes) out.push_back(keys::Plain(static_cast<std::uint8_t>(code)));
+  return out;
+}
+// Rows 3, 4 and 5 with a text in the field on the left: the labels on the
+// right begin in column 37.
+std::string CityRow(const std::string& text) { return Field("  City: " + text, 36) + "Data Phone: 307-555-0102"; }
+std::string LevelRow(const std::string& text) { return Field("  Level: " + text, 36) + "Protocol: Z"; }
+std::string PasswordRow(const std::string& text) {
+  return Field("  Password: " + text, 36) + "User Comment: likes ANSI art";
+}
+
+class ViewEntries : public ::testing::TestWithParam<EntryCase> {};
+
+TEST_P(ViewEntries, EndAndFilterAsTheKeysSay) {
+  const EntryCase& c = GetParam();
+  TempDir dir;
+  WriteBoard(dir);
+  const FileState before = StateOf(dir);
+  std::vector<ScriptedKey> script = c.keys;
+  script.push_back(keys::Esc());
+  KeyReadWatcher host(script);
+  platform::RunOptions options;
+  options.directory = dir.path();
+  options.environment = std::map<std::string, std::string>{};
+  Viewed v;
+  {
+    platform::Pc pc(host, options);
+    ASSERT_EQ(pc.Run([&](platform::Pc& p) { ViewOn(p, 1, false, v); }), 0);
+  }
+  EXPECT_EQ(host.KeysLeft(), 0u);
+  EXPECT_EQ(host.beeps(), c.beeps);
+  ASSERT_EQ(host.at_reads.size(), script.size());
+
+  // The records as the entries leave them.
+  varnek::FormRecord form = FormFrom(before.records.substr(0, sizeof(varnek::FormRecord)));
+  varnek::UserRecord user = UserFrom(before.users.substr(0, sizeof(varnek::UserRecord)));
+  const std::string city = Field(c.city, 24), password = Field(c.password, 12);
+  std::memcpy(user.City, city.data(), city.size());
+  std::memcpy(user.Password, password.data(), password.size());
+  user.SecurityLevel = static_cast<std::uint8_t>(c.level);
+  form.Level = static_cast<std::uint8_t>(c.level);
+  const bool changed = c.city != kCity || c.password != kPassword || c.level != 10;
+
+  // The final Esc finds the record screen of those records; where nothing
+  // changed, the very screen the view began with.
+  EXPECT_EQ(host.at_reads.back(), RecordScreen(form, user));
+  if (!changed) {
+    EXPECT_EQ(host.at_reads.back(), host.at_reads.front());
+  }
+  if (c.row != 0) {
+    EXPECT_EQ(platform::ScreenRow(host.at_reads[host.at_reads.size() - 2].data(), c.row), c.shown);
+  }
+
+  const FileState after = StateOf(dir);
+  if (!changed) {
+    EXPECT_EQ(after.users, before.users);
+    EXPECT_EQ(after.records, before.records);
+    EXPECT_EQ(after.users_inode, before.users_inode);
+    EXPECT_EQ(after.records_inode, before.records_inode);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"FORM1.TXT", "FORM2.TXT", "FORM3.TXT", "MARAVIND.CFG",
+                                                    "PCBOARD.DAT", "RECORDS.DAT", "USERS", "VARNEK.CNF"}));
+    return;
+  }
+  std::memcpy(user.SysopComment, varnek::kVarnekStamp, sizeof(user.SysopComment));
+  EXPECT_EQ(after.users.substr(0, 400), BytesOf(user));
+  EXPECT_EQ(after.users.substr(400), before.users.substr(400));
+  EXPECT_EQ(after.records.substr(0, sizeof(varnek::FormRecord)), BytesOf(form));
+  EXPECT_EQ(after.records.substr(sizeof(varnek::FormRecord)), before.records.substr(sizeof(varnek::FormRecord)));
+  EXPECT_EQ(v.levels[0], c.level);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewEntries,
+    ::testing::Values(
+        EntryCase{"EscInTheCityAtOnce", Then({{keys::Plain('c')}, kEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInTheCityAfterChanges",
+                  Then({{keys::Plain('c')}, Backspaces(3), keys::Text("X"), kEsc}), kCity, kPassword, 10, 0, 3,
+                  CityRow("RIVERTON,X")},
+        // Esc and Left after an entry cancelled are keys of the record screen
+        // again: Esc leaves it, Left and Enter are ignored there.
+        EntryCase{"EscLeftEnterAfterErasing",
+                  Then({{keys::Plain('c')}, Backspaces(3), kEsc, {keys::Extended(75), keys::Enter()}}), kCity,
+                  kPassword, 10},
+        EntryCase{"EscInTheCityThenALevel",
+                  Then({{keys::Plain('c')}, keys::Text("X"), kEsc, {keys::Plain('s')}, keys::Text("20"), kEnter}),
+                  kCity, kPassword, 20},
+        EntryCase{"ACityChangeOutlivesALaterCancelledOne",
+                  Then({{keys::Plain('C')}, keys::Text("X"), kEnter, {keys::Plain('C')}, Backspaces(13), kEsc}),
+                  "RIVERTON, WYX", kPassword, 10},
+        EntryCase{"EscInThePasswordAtOnce", Then({{keys::Plain('p')}, kEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInThePasswordAfterChanges",
+                  Then({{keys::Plain('P')}, Backspaces(6), keys::Text("OPENSESAME"), kEsc}), kCity, kPassword, 10, 0,
+                  5, PasswordRow("OPENSESAME")},
+        EntryCase{"EscInThePasswordThenACity",
+                  Then({{keys::Plain('p')}, keys::Text("X"), kEsc, {keys::Plain('c')}, keys::Text("!"), kEnter}),
+                  "RIVERTON, WY!", kPassword, 10},
+        EntryCase{"EscInTheLevelAtOnce", Then({{keys::Plain('s')}, kEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInTheLevelAfterTyping", Then({{keys::Plain('S')}, keys::Text("20"), kEsc}), kCity, kPassword,
+                  10, 0, 4, LevelRow("20")},
+        EntryCase{"EscInTheLevelThenAPassword",
+                  Then({{keys::Plain('s')}, keys::Text("7"), kEsc, {keys::Plain('p')}, keys::Text("!"), kEnter}),
+                  kCity, "SECRET!", 10},
+        EntryCase{"CursorAndFunctionKeysInsideTheCity",
+                  Then({{keys::Plain('c')}, kCursorAndFunctionKeys, keys::Text("!"), kEnter}), "RIVERTON, WY!",
+                  kPassword, 10, 0, 3, CityRow("RIVERTON, WY!")},
+        EntryCase{"CursorAndFunctionKeysInsideThePassword",
+                  Then({{keys::Plain('p')}, kCursorAndFunctionKeys, kEnter}), kCity, kPassword, 10},
+        EntryCase{"AltKeysWithDigitScanCodesInsideTheLevel",
+                  Then({{keys::Plain('s'), keys::Extended(49), keys::Extended(48)}, keys::Text("5"), kEnter}), kCity,
+                  kPassword, 5},
+        EntryCase{"Codes31To128InsideTheCity",
+                  Then({{keys::Plain('c')}, Codes({31, 32, 126, 127, 128}), kEnter}), "RIVERTON, WY ~", kPassword,
+                  10, 0, 3, CityRow("RIVERTON, WY ~")},
+        EntryCase{"BackspaceAtTheStartOfTheCity",
+                  Then({{keys::Plain('c')}, Backspaces(14), keys::Text("A"), kEnter}), "A", kPassword, 10, 0, 3,
+                  CityRow("A")},
+        EntryCase{"BackspaceAtTheStartOfTheLevel", Then({{keys::Plain('s')}, Backspaces(2), kEsc}), kCity,
+                  kPassword, 10, 0, 4, LevelRow("")},
+        EntryCase{"Level0", Then({{keys::Plain('s')}, keys::Text("0"), kEnter}), kCity, kPassword, 0},
+        EntryCase{"Level044", Then({{keys::Plain('s')}, keys::Text("044"), kEnter}), kCity, kPassword, 44},
+        EntryCase{"Level255", Then({{keys::Plain('s')}, keys::Text("255"), kEnter}), kCity, kPassword, 255},
+        EntryCase{"Level256RingsThenBackspaceEnterGives25",
+                  Then({{keys::Plain('s')}, keys::Text("256"), kEnter, {keys::Backspace()}, kEnter}), kCity,
+                  kPassword, 25, 1},
+        EntryCase{"Level256RingsThenBackspace5EnterGives255",
+                  Then({{keys::Plain('s')}, keys::Text("256"), kEnter, {keys::Backspace()}, keys::Text("5"), kEnter}),
+                  kCity, kPassword, 255, 1, 4, LevelRow("255")},
+        EntryCase{"Level256StaysOnScreenAfterTheBell",
+                  Then({{keys::Plain('s')}, keys::Text("256"), kEnter, kEsc}), kCity, kPassword, 10, 1, 4,
+                  LevelRow("256")},
+        EntryCase{"Level999RingsAndEscKeepsTheLevel",
+                  Then({{keys::Plain('s')}, keys::Text("999"), kEnter, kEsc}), kCity, kPassword, 10, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ViewRecord, EscDuringTheFormWaitLeavesTheFormAndTheView) {
