@@ -16,7 +16,7 @@ warnings="$(cat "${TMPDIR:-/tmp}/varnek-man.$$")"; rm -f "${TMPDIR:-/tmp}/varnek
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS FILES ENVIRONMENT "EXIT STATUS" DIAGNOSTICS BUGS; do
   grep -qx "$section" <<<"$text" || fail "no section $section"
 done
-for name in RECORDS.DAT VARNEK.CNF '$$TMP$$.VK' '$$TEMP$$.VK' RETRY_COUNT VARNEK_DRIVE_X TERM ESCDELAY Alt-D Ctrl-Z; do
+for name in RECORDS.DAT VARNEK.CNF '$$TMP$$.VK' '$$TEMP$$.VK' RETRY_COUNT VARNEK_DRIVE_X TERM ESCDELAY Alt-D Ctrl-Z Ctrl-L; do
   grep -qF -- "$name" <<<"$text" || fail "the page does not mention $name"
 done
 for option in $("$varnek" --help | grep -oE -- '(^| )--?[a-zA-Z][a-z-]*' | sort -u); do

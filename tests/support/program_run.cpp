@@ -99,6 +99,7 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   run.keys_left = host.KeysLeft();
   run.sleeps = host.sleeps();
   run.beeps = host.beeps();
+  run.redraws = host.redraws();
   return run;
 }
 

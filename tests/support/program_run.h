@@ -48,6 +48,7 @@ struct RunResult {
   std::size_t keys_left = 0;
   std::vector<std::uint32_t> sleeps;
   int beeps = 0;
+  int redraws = 0;                    // Ctrl-L, taken by the host
   std::string Row(int row) const;     // 1-based, trailing blanks dropped
 };
 

@@ -110,6 +110,7 @@ DecodedKey SingleByte(std::uint8_t b) {
   switch (b) {
     case 3: return DecodedKey{DecodedKey::Kind::Break, {}};
     case 26: return DecodedKey{DecodedKey::Kind::Stop, {}};  // Ctrl-Z stops the job: no key of the PC
+    case 12: return DecodedKey{DecodedKey::Kind::Redraw, {}};  // Ctrl-L redraws the screen: no key either
     case 8:
     case 127: return DecodedKey{DecodedKey::Kind::Key, {8, 0x0E}};
     case 9: return DecodedKey{DecodedKey::Kind::Key, {9, 0x0F}};
@@ -320,16 +321,18 @@ std::vector<DecodedKey> DecodeKeys(const std::string& bytes) {
   return out;
 }
 
-bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard) {
+HostRequests DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard) {
   constexpr std::size_t kMaxWaitingKeys = 4096;
-  bool stop = false;
+  HostRequests requests;
   std::size_t taken = 0;
   for (; taken < decoded.size(); ++taken) {
     const DecodedKey& k = decoded[taken];
     if (k.kind == DecodedKey::Kind::Break) {
       keyboard.RequestBreak();
     } else if (k.kind == DecodedKey::Kind::Stop) {
-      stop = true;
+      requests.stop = true;
+    } else if (k.kind == DecodedKey::Kind::Redraw) {
+      requests.redraw = true;
     } else if (keyboard.Full()) {
       break;
     } else {
@@ -338,7 +341,7 @@ bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard) {
   }
   decoded.erase(decoded.begin(), decoded.begin() + static_cast<std::ptrdiff_t>(taken));
   if (decoded.size() > kMaxWaitingKeys) decoded.resize(kMaxWaitingKeys);
-  return stop;
+  return requests;
 }
 
 std::string XtermKeyBytes(XtermForm form, int code, int modifier) {

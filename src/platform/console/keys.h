@@ -12,7 +12,9 @@
 namespace platform {
 
 struct DecodedKey {
-  enum class Kind { Key, Break, Stop };  // Stop: Ctrl-Z, job control
+  // Stop: Ctrl-Z, job control. Redraw: Ctrl-L, the whole screen drawn anew.
+  // Both are the host's business: no key of the PC.
+  enum class Kind { Key, Break, Stop, Redraw };
   Kind kind = Kind::Key;
   KeyStroke key{};
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
@@ -45,10 +47,15 @@ std::string XtermKeyBytes(XtermForm form, int code, int modifier);
 // Decodes a whole byte string, the timeout applied at its end.
 std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
 
+// What the keys taken asked of the host itself.
+struct HostRequests {
+  bool stop = false;    // Ctrl-Z
+  bool redraw = false;  // Ctrl-L
+};
+
 // Moves decoded keys into the 15-key buffer while it has room: a break is
 // requested, keys are pushed, and those that do not fit wait in `decoded`
-// (a paste is not lost; only a flood of more than 4096 is cut). True when a
-// Ctrl-Z was among the keys taken.
-bool DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard);
+// (a paste is not lost; only a flood of more than 4096 is cut).
+HostRequests DeliverKeys(std::vector<DecodedKey>& decoded, Keyboard& keyboard);
 
 }  // namespace platform

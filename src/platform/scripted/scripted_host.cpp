@@ -10,6 +10,7 @@ namespace keys {
 ScriptedKey Plain(std::uint8_t ascii, std::optional<std::uint32_t> at_ms) { return {{ascii, 0}, at_ms, false}; }
 ScriptedKey Extended(std::uint8_t scan, std::optional<std::uint32_t> at_ms) { return {{0, scan}, at_ms, false}; }
 ScriptedKey Break(std::optional<std::uint32_t> at_ms) { return {{}, at_ms, true}; }
+ScriptedKey CtrlL(std::optional<std::uint32_t> at_ms) { return {{12, 0x26}, at_ms, false}; }
 ScriptedKey Enter() { return {{13, 0x1C}, std::nullopt, false}; }
 ScriptedKey Esc() { return {{27, 0x01}, std::nullopt, false}; }
 ScriptedKey Backspace() { return {{8, 0x0E}, std::nullopt, false}; }
@@ -24,8 +25,13 @@ ScriptedHost::ScriptedHost(std::vector<ScriptedKey> script, std::uint32_t start_
     : script_(script.begin(), script.end()), start_ms_(start_ms) {}
 
 namespace {
+constexpr std::uint8_t kCtrlL = 12;
+
+// A scripted key as a host's decoder gives it: Ctrl-L is no key of the PC.
 DecodedKey Decoded(const ScriptedKey& k) {
-  return k.is_break ? DecodedKey{DecodedKey::Kind::Break, {}} : DecodedKey{DecodedKey::Kind::Key, k.key};
+  if (k.is_break) return DecodedKey{DecodedKey::Kind::Break, {}};
+  if (k.key.ascii == kCtrlL) return DecodedKey{DecodedKey::Kind::Redraw, {}};
+  return DecodedKey{DecodedKey::Kind::Key, k.key};
 }
 }  // namespace
 
@@ -49,6 +55,8 @@ void ScriptedHost::Deliver(Keyboard& keyboard) {
       read.push_back(Decoded(k));
       script_.pop_front();
     }
+    for (const DecodedKey& d : read)
+      if (d.kind == DecodedKey::Kind::Redraw) ++redraws_;
     if (type_ahead_.Arrive(read, keyboard) > 0) Beep();
   }
 }

@@ -37,6 +37,9 @@ namespace keys {
 ScriptedKey Plain(std::uint8_t ascii, std::optional<std::uint32_t> at_ms = std::nullopt);
 ScriptedKey Extended(std::uint8_t scan, std::optional<std::uint32_t> at_ms = std::nullopt);
 ScriptedKey Break(std::optional<std::uint32_t> at_ms = std::nullopt);
+// Ctrl-L: as on every host, the host redraws the screen and the program gets
+// no key (ScriptedHost::redraws counts it). So does any scripted code 12.
+ScriptedKey CtrlL(std::optional<std::uint32_t> at_ms = std::nullopt);
 ScriptedKey Enter();
 ScriptedKey Esc();
 ScriptedKey Backspace();
@@ -72,6 +75,8 @@ class ScriptedHost : public Host {
   std::size_t KeysLeft() const { return script_.size(); }
   int beeps() const { return beeps_; }
   int presents() const { return presents_; }
+  // How many times the SysOp asked for the screen to be redrawn (Ctrl-L).
+  int redraws() const { return redraws_; }
   // Every delay the program asked for, in order.
   const std::vector<std::uint32_t>& sleeps() const { return sleeps_; }
   // The screen as the run left it (copied at Finish) or as last shown.
@@ -87,6 +92,7 @@ class ScriptedHost : public Host {
   std::uint32_t start_ms_;
   int beeps_ = 0;
   int presents_ = 0;
+  int redraws_ = 0;
   std::vector<std::uint32_t> sleeps_;
   std::vector<std::uint8_t> last_cells_;
 };

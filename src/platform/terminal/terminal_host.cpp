@@ -172,6 +172,8 @@ class TerminfoControls : public terminal::Controls {
     setf_ = Cap("setf");
     setb_ = Cap("setb");
     last_cell_safe_ = tigetflag(const_cast<char*>("am")) <= 0 || tigetflag(const_cast<char*>("xenl")) > 0;
+    clear_ = Text("clear");
+    back_color_erase_ = tigetflag(const_cast<char*>("bce")) > 0;
   }
   std::string MoveTo(int row, int column) const override { return Param(cup_, row, column); }
   std::string MoveToColumn(int column) const override { return Param(hpa_, column); }
@@ -188,6 +190,10 @@ class TerminfoControls : public terminal::Controls {
     return setab_ != nullptr ? Param(setab_, color) : Param(setb_, SwapRedBlue(color));
   }
   bool LastCellSafe() const override { return last_cell_safe_; }
+  // Clears the screen and puts the cursor home; empty where the terminal has no such sequence.
+  const std::string& Clear() const { return clear_; }
+  // The clear fills with the background colour set (else with the terminal's own).
+  bool BackColorErase() const { return back_color_erase_; }
 
  private:
   static const char* Cap(const char* name) {
@@ -207,7 +213,8 @@ class TerminfoControls : public terminal::Controls {
 
   const char* cup_ = nullptr;
   const char* hpa_ = nullptr;
-  std::string normal_, bold_, blink_, reverse_;
+  std::string normal_, bold_, blink_, reverse_, clear_;
+  bool back_color_erase_ = false;
   const char* setaf_ = nullptr;
   const char* setab_ = nullptr;
   const char* setf_ = nullptr;
@@ -239,7 +246,6 @@ struct TerminalHost::Impl {
   int escape_delay_ms = terminal::kDefaultEscapeDelayMs;
 
   terminal::ColorDepth depth = terminal::ColorDepth::kNone;
-  bool pair_ready[128] = {};
   bool has_alternate_screen = false;
   bool meta_sends_escape = false;  // the mode was asked for and must be put back
 
@@ -254,6 +260,7 @@ struct TerminalHost::Impl {
   Clock::time_point last_present{};
   bool presented_once = false;
   std::vector<DecodedKey> decoded;  // the keys of the read at hand
+  bool redraw_requested = false;    // Ctrl-L came: the whole screen is drawn anew
 
   terminal::Frame current{};  // the screen as last given
   bool have_current = false;
@@ -285,8 +292,9 @@ struct TerminalHost::Impl {
   void Redraw();
   void Draw();  // the changed cells of current, and the cursor
   void ShowNotice();
+  void AppendClear(bool default_colors, std::string& out) const;
+  void ClearForTheShell();
   void HandScreenToCurses();
-  int Pair(const terminal::CellColors& c);
 
   void Pump(int wait_ms, Keyboard& keyboard);
   void Deliver(Keyboard& keyboard);
@@ -420,17 +428,17 @@ void TerminalHost::Impl::Setup() {
       // cleared areas are the PC's black.
       terminal::CellColors black = terminal::ColorsFor(0x00, depth);
       assume_default_colors(black.foreground, black.background);
-      pair_ready[0] = true;
     }
   }
 
   UpdateSize();
-  erase();
-  if (too_small) ShowNotice();
+  // ncurses's first update: the alternate screen, the cleared screen. Its
+  // own screen stays blank from here on; the host writes every cell itself.
   wnoutrefresh(stdscr);
   doupdate();
   // After ncurses has written out what it had (each update ends so).
   if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
+  if (too_small) Redraw();
 }
 
 void TerminalHost::Impl::Restore() {
@@ -440,11 +448,7 @@ void TerminalHost::Impl::Restore() {
     if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
     meta_sends_escape = false;
     curs_set(1);
-    if (!has_alternate_screen) {  // leave a clean screen for the text printed after
-      wattrset(stdscr, A_NORMAL);
-      erase();
-      wrefresh(stdscr);
-    }
+    if (!has_alternate_screen) ClearForTheShell();  // a clean screen for the text printed after
     endwin();  // back to the normal screen and the saved terminal modes
     delscreen(screen);
     screen = nullptr;
@@ -494,11 +498,7 @@ void TerminalHost::Impl::HandTerminalBack() {
   HandScreenToCurses();
   g_emergency.armed = 0;
   curs_set(1);
-  if (!has_alternate_screen) {
-    wattrset(stdscr, A_NORMAL);
-    erase();
-    wrefresh(stdscr);
-  }
+  if (!has_alternate_screen) ClearForTheShell();
   endwin();
   if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // the shell's Alt, as it had it
   ::tcsetattr(fd, TCSADRAIN, &saved_termios);
@@ -519,6 +519,10 @@ void TerminalHost::Impl::TakeTerminalAgain() {
     def_shell_mode();
   }
   reset_prog_mode();
+  // ncurses's update after endwin sets its modes again and enters the
+  // alternate screen; then the host draws.
+  wnoutrefresh(stdscr);
+  doupdate();
   if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
   g_emergency.armed = 1;
   UpdateSize();
@@ -540,27 +544,24 @@ void TerminalHost::Impl::UpdateSize() {
   if (too_small) type_ahead.Clear();
 }
 
-int TerminalHost::Impl::Pair(const terminal::CellColors& c) {
-  if (depth == terminal::ColorDepth::kNone) return 0;
-  if (!pair_ready[c.pair]) {
-    init_extended_pair(c.pair, c.foreground, c.background);
-    pair_ready[c.pair] = true;
-  }
-  return c.pair;
-}
-
+// The notice on the cleared screen, light grey on black, each line placed
+// by its row; the cursor hidden.
 void TerminalHost::Impl::ShowNotice() {
-  wattrset(stdscr, A_NORMAL);
-  erase();
-  terminal::CellColors grey = terminal::ColorsFor(0x07, depth);
-  int pair = Pair(grey);
-  wattr_set(stdscr, A_NORMAL, static_cast<short>(pair), nullptr);
-  std::vector<std::string> lines = terminal::SizeNotice(columns, rows);
-  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i)
-    mvwaddnstr(stdscr, i, 0, lines[static_cast<std::size_t>(i)].c_str(), columns);
-  wattrset(stdscr, A_NORMAL);
   if (cursor_state != 0) curs_set(0);
   cursor_state = 0;
+  bytes.clear();
+  terminal::PaintColors(0x07, depth, controls, painted, bytes);
+  const std::vector<std::string> lines = terminal::SizeNotice(columns, rows);
+  for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i) {
+    std::string line = lines[static_cast<std::size_t>(i)];
+    // The bottom-right cell only where writing it does not scroll.
+    if (i == rows - 1 && !controls.LastCellSafe() && static_cast<int>(line.size()) >= columns)
+      line.resize(static_cast<std::size_t>(columns - 1));
+    bytes += controls.MoveTo(i, 0);
+    bytes += line;
+  }
+  WriteAll(fd, bytes);
+  painted.row = painted.column = -1;
 }
 
 // The changed cells go to the terminal in one write of their own: the
@@ -586,30 +587,59 @@ void TerminalHost::Impl::Draw() {
   }
 }
 
-// ncurses writes to the terminal believing that it shows normal attributes
-// and what ncurses itself last drew, with the cursor where it left it. The
-// frames changed all three: the attributes are made normal, and ncurses's
-// next update clears the screen and draws it whole from a known cursor.
+// Appends the bytes that blank every cell of the terminal, at its whole
+// size, in the colours set: its clear sequence where that fills with them
+// (the terminal's own colours, or any with `bce`), else a blank written in
+// every cell, each row from its start. ncurses is never asked to clear: it
+// would write its blanks from where it believes the cursor is, and the
+// frames moved the cursor behind its back.
+void TerminalHost::Impl::AppendClear(bool default_colors, std::string& out) const {
+  if (!controls.Clear().empty() && (default_colors || controls.BackColorErase())) {
+    out += controls.Clear();
+    return;
+  }
+  const std::string blanks(static_cast<std::size_t>(columns), ' ');
+  for (int row = 0; row < rows; ++row) {
+    out += controls.MoveTo(row, 0);
+    const bool last = row == rows - 1 && !controls.LastCellSafe();
+    out.append(blanks, 0, last ? blanks.size() - 1 : blanks.size());
+  }
+}
+
+// The screen left blank in the terminal's own colours, for the text printed
+// after the program (a terminal without an alternate screen keeps it).
+void TerminalHost::Impl::ClearForTheShell() {
+  bytes = controls.Normal();
+  AppendClear(true, bytes);
+  WriteAll(fd, bytes);
+  painted = terminal::Painted{};
+}
+
+// ncurses writes to the terminal (at endwin, on the return from a stop)
+// believing that it shows normal attributes: its pair 0, black on black.
+// What the frames left of the cursor and the colours is not known after.
 void TerminalHost::Impl::HandScreenToCurses() {
   bytes.clear();
   terminal::PaintColors(0x00, depth, controls, painted, bytes);
   WriteAll(fd, bytes);
-  painted.row = painted.column = -1;
-  clearok(curscr, TRUE);
+  painted = terminal::Painted{};
 }
 
+// The whole screen drawn anew, whatever the terminal shows now (after a
+// resize, a stop, another program's writing, Ctrl-L): nothing of what was
+// sent before is trusted; the terminal is cleared to black, then every cell,
+// the cursor and the colours are sent, or the notice while it is too small.
 void TerminalHost::Impl::Redraw() {
-  HandScreenToCurses();
   have_sent = false;
   cursor_state = -1;
-  wattrset(stdscr, A_NORMAL);
-  erase();
-  clearok(curscr, TRUE);
+  painted = terminal::Painted{};
+  bytes.clear();
+  terminal::PaintColors(0x00, depth, controls, painted, bytes);
+  AppendClear(false, bytes);
+  WriteAll(fd, bytes);
+  painted.row = painted.column = -1;
   if (too_small) ShowNotice();
-  wnoutrefresh(stdscr);
-  doupdate();
-  painted = terminal::Painted{};  // what ncurses left: not known
-  if (!too_small && have_current) Draw();
+  else if (have_current) Draw();
 }
 
 // ---- Input ----------------------------------------------------------------
@@ -626,9 +656,11 @@ int TerminalHost::Impl::SequenceWaitMs() const {
 // notice hides the screen no key reaches the program; Ctrl-C still does.
 void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
   constexpr std::int64_t kBellGapMs = 250;
-  // A request to stop the job goes to the host, never to the program.
-  for (const DecodedKey& k : decoded)
+  // A request to stop the job or to redraw goes to the host, never to the program.
+  for (const DecodedKey& k : decoded) {
     if (k.kind == DecodedKey::Kind::Stop) stop_requested = true;
+    if (k.kind == DecodedKey::Kind::Redraw) redraw_requested = true;
+  }
   if (too_small) {
     for (const DecodedKey& k : decoded)
       if (k.kind == DecodedKey::Kind::Break) keyboard.RequestBreak();
@@ -680,9 +712,14 @@ void TerminalHost::Impl::Pump(int wait_ms, Keyboard& keyboard) {
       }
       UpdateSize();
       Redraw();
+      redraw_requested = false;
     }
   }
   CheckSequenceTimeout(keyboard);
+  if (redraw_requested) {
+    redraw_requested = false;
+    Redraw();
+  }
 }
 
 // ---- The host -------------------------------------------------------------

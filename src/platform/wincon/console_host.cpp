@@ -79,6 +79,7 @@ class ConsoleHost : public Host {
   void Restore();
   void UpdateSize();
   void Draw();
+  void Redraw();
   void ShowNotice();
   void Pump(DWORD wait_ms, Keyboard& keyboard);
   void CheckSize();
@@ -258,6 +259,27 @@ void ConsoleHost::Draw() {
   }
 }
 
+// The whole buffer anew, nothing of what it shows trusted (Ctrl-L): every
+// cell beyond the PC's blanked in black, then every cell, the cursor's place
+// and size written again; or the notice while the window is too small.
+void ConsoleHost::Redraw() {
+  have_sent_ = false;
+  shown_column_ = shown_row_ = -1;
+  shown_percent_ = 101;
+  if (too_small_) {
+    ShowNotice();
+    return;
+  }
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (::GetConsoleScreenBufferInfo(buffer_, &info)) {
+    const DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(info.dwSize.Y);
+    DWORD written = 0;
+    ::FillConsoleOutputCharacterW(buffer_, L' ', cells, COORD{0, 0}, &written);
+    ::FillConsoleOutputAttribute(buffer_, 0x00, cells, COORD{0, 0}, &written);
+  }
+  if (have_current_) Draw();
+}
+
 void ConsoleHost::Present(const ScreenView& screen) {
   last_present_ = NowMs();
   presented_once_ = true;
@@ -285,8 +307,12 @@ void ConsoleHost::Changed(const ScreenView& screen, Keyboard& keyboard) {
 void ConsoleHost::Deliver(const std::vector<DecodedKey>& keys, Keyboard& keyboard) {
   constexpr std::uint64_t kBellGapMs = 250;
   std::vector<DecodedKey> taken;
-  for (const DecodedKey& k : keys)
-    if (k.kind != DecodedKey::Kind::Stop) taken.push_back(k);  // Ctrl-Z: no job to stop
+  bool redraw = false;
+  for (const DecodedKey& k : keys) {
+    if (k.kind == DecodedKey::Kind::Redraw) redraw = true;  // Ctrl-L: the host's, no key
+    else if (k.kind != DecodedKey::Kind::Stop) taken.push_back(k);  // Ctrl-Z: no job to stop
+  }
+  if (redraw) Redraw();
   if (too_small_) {
     for (const DecodedKey& k : taken)
       if (k.kind == DecodedKey::Kind::Break) keyboard.RequestBreak();

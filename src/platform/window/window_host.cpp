@@ -207,10 +207,8 @@ struct WindowHost::Impl {
         break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) Hang(keyboard);
-        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          whole = true;
-          Draw();
-        }
+        else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          Redraw();
         break;
       case SDL_KEYDOWN: {
         const SDL_Keysym& k = e.key.keysym;
@@ -241,8 +239,17 @@ struct WindowHost::Impl {
   }
 
   // Keys go into the 15-key buffer as it has room. Ctrl-Z has no job to
-  // stop in a window: it is dropped.
-  void Deliver(Keyboard& keyboard) { DeliverKeys(decoded, keyboard); }
+  // stop in a window: it is dropped. Ctrl-L draws the whole window anew.
+  void Deliver(Keyboard& keyboard) {
+    if (DeliverKeys(decoded, keyboard).redraw) Redraw();
+  }
+
+  // The whole window from the screen last presented, nothing of what it
+  // showed trusted.
+  void Redraw() {
+    whole = true;
+    Draw();
+  }
 
   void PumpAll(Keyboard& keyboard) {
     Deliver(keyboard);
@@ -406,6 +413,15 @@ vga::Picture WindowHost::ReadWindow(int& width, int& height) {
 }
 
 vga::Phase WindowHost::ShownPhase() const { return impl_->drawn_phase; }
+
+void WindowHost::PaintOver(std::uint32_t rgb) {
+  SDL_Surface* surface = impl_->window ? SDL_GetWindowSurface(impl_->window) : nullptr;
+  if (!surface) return;
+  SDL_FillRect(surface, nullptr,
+               SDL_MapRGB(surface->format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                          static_cast<Uint8>(rgb)));
+  SDL_UpdateWindowSurface(impl_->window);
+}
 
 void WindowHost::SetWaitHook(std::function<void()> hook) { impl_->wait_hook = std::move(hook); }
 

@@ -38,6 +38,9 @@ class WindowHost : public Host {
   // read back from the window; and the blink phase it was drawn with.
   vga::Picture ReadWindow(int& width, int& height);
   vga::Phase ShownPhase() const;
+  // Paints the whole window in one colour behind the host's back, as a
+  // window system that lost the window's pixels leaves it (tests).
+  void PaintOver(std::uint32_t rgb);
   // Called at each wait of the program (a delay; a key read, and again each
   // time the window is drawn anew while it waits), after the screen has been
   // shown: a test looks at the window there and sends keys.

@@ -17,6 +17,7 @@ DecodedKey K(int ascii, int scan) {
 DecodedKey X(int scan) { return K(0, scan); }
 const DecodedKey kBreak{DecodedKey::Kind::Break, {}};
 const DecodedKey kStop{DecodedKey::Kind::Stop, {}};
+const DecodedKey kRedraw{DecodedKey::Kind::Redraw, {}};
 
 std::string Show(const std::string& bytes) {
   std::ostringstream s;
@@ -33,6 +34,7 @@ std::string Show(const std::vector<DecodedKey>& keys) {
   for (const DecodedKey& k : keys) {
     if (k.kind == DecodedKey::Kind::Break) s << "Break ";
     else if (k.kind == DecodedKey::Kind::Stop) s << "Stop ";
+    else if (k.kind == DecodedKey::Kind::Redraw) s << "Redraw ";
     else s << int(k.key.ascii) << '/' << int(k.key.scan) << ' ';
   }
   return s.str();
@@ -69,6 +71,8 @@ TEST(KeyDecoderTest, SingleBytesAreThePcKeysWithTheirScanCodes) {
       {"\x04", {K(4, 0x20)}},   // Ctrl-D
       {"\x11", {K(17, 0x10)}},  // Ctrl-Q
       {"\x1a", {kStop}},       // Ctrl-Z stops the job: no key
+      {"\x0c", {kRedraw}},     // Ctrl-L redraws the screen: no key either
+      {"a\x0c" "b", {K('a', 0x1E), kRedraw, K('b', 0x30)}},
       {"\x03", {kBreak}},       // Ctrl-C is Ctrl-Break
       {"ab\r", {K('a', 0x1E), K('b', 0x30), K(13, 0x1C)}},
   });
@@ -80,6 +84,7 @@ TEST(KeyDecoderTest, EscapeAloneAndTwice) {
       {"\x1b\x1b", {K(27, 0x01), K(27, 0x01)}},
       {"\x1b\x1b[A", {K(27, 0x01), X(72)}},
       {"\x1b\x03", {kBreak}},  // Ctrl-C right after ESC still breaks
+      {"\x1b\x0c", {kRedraw}},  // and Ctrl-L still redraws
       {"\x1b[", {X(0x1A)}},    // ESC [ with nothing after it: Alt-[
       {"\x1bO", {X(0x18)}},    // ESC O with nothing after it: Alt-O
   });

@@ -342,6 +342,49 @@ TEST(TerminalHostTest, KeysBehindTheSizeNoticeAreDropped) {
   EXPECT_EQ(child.Report(), "113/16 Break");
 }
 
+// Ctrl-L after another program wrote to the terminal (as `wall` does): the
+// host clears the terminal and sends every row again, and the program gets no
+// key of it. Behind the size notice it draws the notice again.
+TEST(TerminalHostTest, CtrlLDrawsTheWholeScreenAgainAndIsNoKey) {
+  PtyChild child([] {
+    auto host = TerminalHost::Open();
+    TestScreen screen("THE SCREEN");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    std::string keys;
+    while (keys.find("113/16") == std::string::npos) {
+      host->WaitForInput(keyboard);
+      keys += Describe(keyboard);
+    }
+    host->Finish(screen.View());
+    return keys;
+  });
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN")) << child.output();
+  const std::string message = "\r\nBroadcast message from root: the board goes down\r\n";
+  ASSERT_EQ(::write(child.slave(), message.data(), message.size()), static_cast<ssize_t>(message.size()));
+  std::size_t mark = child.output().size();
+  child.Type("\x0c");
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN", mark)) << child.output().substr(mark);
+  ASSERT_TRUE(child.WaitForOutput("\x1b[25;1H", mark)) << child.output().substr(mark);
+  const std::string sent = child.output().substr(mark);
+  const std::size_t cleared = sent.find("\x1b[H\x1b[2J");  // xterm's clear
+  ASSERT_NE(cleared, std::string::npos) << sent;
+  for (int row = 1; row <= kRows; ++row)
+    EXPECT_NE(sent.find("\x1b[" + std::to_string(row) + ";1H", cleared), std::string::npos) << "row " << row;
+
+  child.Resize(24, 80);
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows", mark)) << child.output().substr(mark);
+  mark = child.output().size();
+  child.Type("\x0c");
+  ASSERT_TRUE(child.WaitForOutput("columns and 24 rows", mark)) << "the notice again";
+  child.Resize(25, 80);
+  ASSERT_TRUE(child.WaitForOutput("THE SCREEN", mark));
+  child.Type("q");
+  int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(child.Report(), "113/16 ");
+}
+
 // xterm is asked to send Alt with a key as ESC and the key (its default
 // sends one eight-bit character), its own setting saved at the start and put
 // back at the end; other terminals are sent nothing of it.

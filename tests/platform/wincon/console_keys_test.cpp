@@ -33,6 +33,7 @@ struct KeyCase {
 
 DecodedKey Pc(std::uint8_t ascii, std::uint8_t scan) { return DecodedKey{DecodedKey::Kind::Key, KeyStroke{ascii, scan}}; }
 const DecodedKey kBreak{DecodedKey::Kind::Break, {}};
+const DecodedKey kRedraw{DecodedKey::Kind::Redraw, {}};
 
 TEST(ConsoleKeys, EventsBecomeThePcsCodes) {
   const KeyCase cases[] = {
@@ -57,6 +58,9 @@ TEST(ConsoleKeys, EventsBecomeThePcsCodes) {
       {"Alt-D", {Key(VK_MENU, 0x38, 0, LEFT_ALT_PRESSED), Key('D', 0x20, L'd', LEFT_ALT_PRESSED)}, {Pc(0, 0x20)}},
       {"Alt-D with the right Alt", {Key('D', 0x20, L'd', RIGHT_ALT_PRESSED)}, {Pc(0, 0x20)}},
       {"Ctrl-C is Ctrl-Break", {Key('C', 0x2E, 0x03, LEFT_CTRL_PRESSED)}, {kBreak}},
+      {"Ctrl-L asks for a redraw, no key", {Key('L', 0x26, 0x0C, LEFT_CTRL_PRESSED)}, {kRedraw}},
+      {"Ctrl-L with the right Ctrl, a key between", {Key('A', 0x1E, L'a'), Key('L', 0x26, 0x0C, RIGHT_CTRL_PRESSED)},
+       {Pc('a', 0x1E), kRedraw}},
       {"AltGr types its character", {Key('Q', 0x10, L'@', RIGHT_ALT_PRESSED | LEFT_CTRL_PRESSED)}, {Pc('@', 0x03)}},
       {"a letter of code page 437", {Key(VK_OEM_1, 0x27, L'\u00e9')}, {Pc(0x82, 0)}},
       {"a character code page 437 has not", {Key(VK_OEM_1, 0x27, L'\u20ac')}, {}},

@@ -56,6 +56,7 @@ TEST(WindowKeys, KeysGiveThePcCodesOfTheTerminal) {
       {SDL_SCANCODE_D, SDLK_d, KMOD_LALT, {{DecodedKey::Kind::Key, {0, 0x20}}}, "Alt-D"},
       {SDL_SCANCODE_D, SDLK_d, KMOD_RALT | KMOD_LSHIFT, {{DecodedKey::Kind::Key, {0, 0x20}}}, "Alt-Shift-D"},
       {SDL_SCANCODE_C, SDLK_c, KMOD_LCTRL, {{DecodedKey::Kind::Break, {}}}, "Ctrl-C: Ctrl-Break"},
+      {SDL_SCANCODE_L, SDLK_l, KMOD_LCTRL, {{DecodedKey::Kind::Redraw, {}}}, "Ctrl-L: a redraw"},
       {SDL_SCANCODE_KP_8, SDLK_KP_8, 0, {{DecodedKey::Kind::Key, {0, 72}}}, "keypad 8 without Num Lock"},
       {SDL_SCANCODE_KP_8, SDLK_KP_8, KMOD_NUM, {}, "keypad 8 with Num Lock: the digit, as text"},
       {SDL_SCANCODE_D, SDLK_d, 0, {}, "d: text"},
@@ -226,6 +227,29 @@ TEST_F(WindowRun, TheListPulsesAndTakesTheProgramsKeys) {
                    }});
   steps.push_back({[this] { return Row(2).find("Username") != std::string::npos && Glyph(3, 5) >= 167; },
                    [] { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }});
+  EXPECT_EQ(Run(true, steps), 0);
+}
+
+// Ctrl-L draws the whole window anew from the screen, whatever the window
+// showed, and is no key: the form's key wait goes on.
+TEST_F(WindowRun, CtrlLDrawsTheWholeWindowAgainAndIsNoKey) {
+  const std::vector<Step> steps = {
+      {[this] { return Glyph(3, 4) >= 167; }, [] { PushKey(SDL_SCANCODE_RETURN, SDLK_RETURN); }},
+      {[this] { return Row(2).find("Name:") != std::string::npos; }, [] { PushKey(SDL_SCANCODE_F1, SDLK_F1); }},
+      {[this] { return Row(25).find("Press Any Key") != std::string::npos; },
+       [this] {
+         host_->PaintOver(0xFF00FF);
+         PushKey(SDL_SCANCODE_L, SDLK_l, KMOD_LCTRL);
+       }},
+      {[] { return true; },  // the next wait: the key has been taken
+       [this] {
+         EXPECT_NE(Row(25).find("Press Any Key"), std::string::npos) << "Ctrl-L ended the key wait";
+         ExpectWindowShowsTheScreen();
+         PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE);
+       }},
+      {[this] { return Row(2).find("Username") != std::string::npos && Glyph(3, 4) >= 167; },
+       [] { PushKey(SDL_SCANCODE_ESCAPE, SDLK_ESCAPE); }},
+  };
   EXPECT_EQ(Run(true, steps), 0);
 }
 
