@@ -123,6 +123,8 @@ std::string UsageText() {
          "undelete puts one back (varnek trash --help). To work in a board directory\n"
          "named like one of these, give \"--\" before it.\n"
          "\n"
+         "In the list, / finds a caller by a part of the name, capitals or not (digits\n"
+         "alone: by the record number), and n and N find the next and the previous one.\n"
          "The keys, the files and the environment: man varnek\n";
 }
 

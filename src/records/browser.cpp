@@ -20,6 +20,10 @@ constexpr std::uint8_t kPgUp = 73;
 constexpr std::uint8_t kEnd = 79;
 constexpr std::uint8_t kDown = 80;
 constexpr std::uint8_t kPgDn = 81;
+// Plain characters.
+constexpr std::uint8_t kFind = '/';
+constexpr std::uint8_t kFindNext = 'n';
+constexpr std::uint8_t kFindPrevious = 'N';
 
 constexpr int kPageLines = 20;
 constexpr int kMarkerLeft = 3;
@@ -33,7 +37,7 @@ struct Key {
 
 bool Accepted(Key key) {
   if (key.code == kEnter || key.code == kEsc) return true;
-  if (!key.extended) return false;
+  if (!key.extended) return key.code == kFind || key.code == kFindNext || key.code == kFindPrevious;
   switch (key.code) {
     case kAltD:
     case kHome:
@@ -156,6 +160,18 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
     return true;
   };
 
+  // A record found: marked, on the page that holds it.
+  auto mark = [&](std::int32_t record) {
+    if (record == 0) return;
+    state.Current = Narrow(record);
+    if (PageOf(record) != state.PageTop) {
+      state.PageTop = PageOf(record);
+      state.Previous = state.Current;
+      redraw();
+    }
+  };
+  FindRow find_row(pc);
+
   pc.TextColor(15);
   pc.TextBackground(0);
   DrawListScreen(pc);
@@ -173,6 +189,7 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
       PulseMarker(pc, state.Current);
       state.Previous = state.Current;
       key = ReadListKey(pc);
+      find_row.Close();  // what a search said stands until the next key
     } while (!Accepted(key));
     if (note_shown) {
       ShowNote(pc, std::string(kReloadedNote.size(), ' '));
@@ -241,6 +258,12 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
       if (current > 1) state.Current = Narrow(current - 1);
     } else if (key.code == kDown) {
       if (current < count) state.Current = Narrow(current + 1);
+    } else if (key.code == kFind) {
+      mark(find_row.Prompt(list, current, state.LastSearch));
+    } else if (key.code == kFindNext) {
+      mark(find_row.Again(list, current, state.LastSearch, FindDirection::Forward));
+    } else if (key.code == kFindPrevious) {
+      mark(find_row.Again(list, current, state.LastSearch, FindDirection::Backward));
     }
 
     if (state.Current < state.PageTop) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/runtime/pc.h"
+#include "records/find.h"
 #include "records/form_record.h"
 
 namespace varnek {
@@ -17,6 +18,7 @@ struct BrowserState {
   std::int16_t PageTop = 1;     // first record of the page shown
   std::int16_t PageBottom = 0;  // last record written on it (PageTop - 1: none)
   std::int32_t Kept = 0;        // records deleted this run and kept in the trash
+  SearchText LastSearch;        // what n and N search for
 };
 
 // Screen row of record i: records 1-20, 21-40, ... go to rows 4-23.
@@ -24,7 +26,9 @@ int ListRow(std::int32_t record);
 
 // Shows the list screen and handles keys until Enter (returns Current), Esc
 // or the deletion of the last record (returns 0). An empty list returns 0 at
-// once. `pages_drawn`, when given, counts the pages drawn.
+// once. `/` finds a name or a record number, n and N the last name again
+// (FindRow); the marker goes to the record found, on the page that holds it.
+// `pages_drawn`, when given, counts the pages drawn.
 std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list,
                         int* pages_drawn = nullptr);
 

@@ -14,6 +14,7 @@ constexpr std::uint8_t kEnter = 13;
 constexpr std::uint8_t kEsc = 27;
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastPrintable = 126;
+constexpr std::uint8_t kFirstHighCharacter = 128;  // code page 437's letters and symbols from here on
 constexpr char kBell = 7;  // the console rings it
 
 // Takes the last character off the entry and off the screen: back onto it,
@@ -72,6 +73,13 @@ EntryEnd ReadDigits(platform::Pc& pc, platform::String& entry, std::uint8_t max_
 EntryEnd ReadLineText(platform::Pc& pc, platform::String& entry, std::uint8_t max_count) {
   return ReadEntry(
       pc, entry, max_count, [](std::uint8_t c) { return c >= kFirstPrintable && c <= kLastPrintable; },
+      [](const platform::String&) { return true; });
+}
+
+EntryEnd ReadNameText(platform::Pc& pc, platform::String& entry, std::uint8_t max_count) {
+  return ReadEntry(
+      pc, entry, max_count,
+      [](std::uint8_t c) { return (c >= kFirstPrintable && c <= kLastPrintable) || c >= kFirstHighCharacter; },
       [](const platform::String&) { return true; });
 }
 

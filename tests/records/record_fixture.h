@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,21 @@ inline NameList MakeList(platform::Pc& pc, int count) {
     link = &node->Next;
   }
   list.Count = count;
+  return list;
+}
+
+// The same list with the records in `named` (record number to name, padded
+// with blanks) named otherwise.
+inline NameList MakeList(platform::Pc& pc, int count, const std::map<int, std::string>& named) {
+  NameList list = MakeList(pc, count);
+  int n = 1;
+  for (NameNode* node = list.Head; node != nullptr; node = node->Next, ++n) {
+    const auto it = named.find(n);
+    if (it == named.end()) continue;
+    std::string name = it->second;
+    name.resize(kUserNameLength, ' ');
+    std::copy(name.begin(), name.end(), node->UserName);
+  }
   return list;
 }
 

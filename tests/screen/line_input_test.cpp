@@ -1,5 +1,5 @@
-// The line input of the record view's fields and the value of a typed
-// level.
+// The line input of the record view's fields and of the list's Find prompt,
+// and the value of a typed level.
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DigitsValueTest,
                                            ValueCase{"0004294967294", kMost - 1},
                                            ValueCase{"99999999999999999999", kMost}));
 
-enum class Reader { Digits, Text };
+enum class Reader { Digits, Text, Name };
 using varnek::EntryEnd;
 
 // Digits are read as the level is: at most 255.
@@ -81,10 +81,13 @@ TEST_P(LineInput, EditsAtTheEndOfTheEntry) {
     pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
       if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) shape_inside = in.cx;
     });
+    const auto max_count = static_cast<std::uint8_t>(c.max_count);
     if (c.reader == Reader::Digits)
-      end = varnek::ReadDigits(pc, entry, static_cast<std::uint8_t>(c.max_count), kMaxValue);
+      end = varnek::ReadDigits(pc, entry, max_count, kMaxValue);
+    else if (c.reader == Reader::Text)
+      end = varnek::ReadLineText(pc, entry, max_count);
     else
-      end = varnek::ReadLineText(pc, entry, static_cast<std::uint8_t>(c.max_count));
+      end = varnek::ReadNameText(pc, entry, max_count);
     column = pc.WhereX();
     shape_after = pc.CursorShape();
   });
@@ -162,7 +165,19 @@ INSTANTIATE_TEST_SUITE_P(
                   Keys({keys::Text("999"), One(keys::Enter()), keys::Text("9"), One(keys::Enter())}), "", "", 1,
                   EntryEnd::Cancelled, 2},
         InputCase{"DigitsEscEmptiesTheEntryGivenEmpty", Reader::Digits, "", 3, keys::Text("20"), "", "", 1,
-                  EntryEnd::Cancelled}),
+                  EntryEnd::Cancelled},
+        // n with tilde, both cases, the sharp s and the no-break blank: code
+        // page 437's characters, as the terminal hosts deliver them.
+        InputCase{"NameTextTakesCodePage437Characters", Reader::Name, "", 25,
+                  Keys({keys::Text("Nu"), Codes({0xA4, 0xA5, 0xE1, 255, 128})}), "Nu\xA4\xA5\xE1\xFF\x80",
+                  "NuñÑß Ç", 8},
+        InputCase{"NameTextIgnoresControlCodes127AndExtendedKeys", Reader::Name, "A", 25,
+                  Keys({Codes({1, 9, 26, 31, 127}), CursorAndFunctionKeys(), ScanCodesOfControlKeys(),
+                        keys::Text(" ~")}),
+                  "A ~", "A ~", 4},
+        InputCase{"NameTextBackspaceAndEsc", Reader::Name, "", 25,
+                  Keys({Codes({0x81, 0x9A}), One(keys::Backspace())}), "", "", 1, EntryEnd::Cancelled},
+        InputCase{"NameTextStopsAtItsLength", Reader::Name, "ABC", 4, Codes({0x84, 0x8E}), "ABC\x84", "ABCä", 5}),
     [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
