@@ -304,7 +304,8 @@ TEST(Export, ErrorsBeforeTheFirstRecord) {
          d.Write("VARNEK.CNF", demo::VarnekCnfBytes("PCBOARD.DAT", "NODIR\\USERS", "MARAVIND.CFG"));
        },
        " DOS error [DIR NOT FOUND] on file [NODIR\\USERS] during [OPEN]\n"
-       "varnek export: the PCBoard user file \"NODIR\\USERS\" named in VARNEK.CNF cannot be read (DOS error 3)"},
+       "varnek export: the PCBoard user file \"NODIR\\USERS\" named in VARNEK.CNF cannot be read (DOS error 3: "
+       "No such file or directory)"},
       // Without PCBOARD.DAT the export cannot tell encrypted fields from text.
       {"no PCBOARD.DAT", [](const TempDir& d) { std::remove((d / "PCBOARD.DAT").c_str()); },
        "the PCBoard configuration \"PCBOARD.DAT\" named in VARNEK.CNF was not found"},

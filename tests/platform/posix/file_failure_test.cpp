@@ -119,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {.operation = FileOperation::Open, .dos_name = std::string(79, 'N'), .error = 3,
                      .name_too_long = true}},
         // The last record is short: where it began, what was asked, what came.
-        FailureCase{"APartRecordAtTheEnd", [](const TempDir& d) { d.Write("RECORDS.DAT", std::string(2 * 300 + 120, 'r')); },
+        FailureCase{"APartRecordAtTheEnd",
+                    [](const TempDir& d) { d.Write("RECORDS.DAT", std::string(2 * 300 + 120, 'r')); },
                     [](platform::Pc& pc) {
                       platform::File f;
                       pc.Assign(f, "RECORDS.DAT");
