@@ -73,6 +73,7 @@ void SayRefusal(platform::Pc& pc, std::string_view line);
 // on a refusal, each starting "varnek: ", without its line end: what
 // stopped the run, on which file (its DOS name and its host path) and why,
 // then what the SysOp can do. None after an orderly end or Ctrl-Break.
+// A control code or a byte that is no UTF-8 in a name is written as \xNN.
 std::vector<std::string> StopLines(const platform::RunEnd& end);
 
 // "RECORDS.DAT ends in a partial record (3868 of 23066 bytes) after record 2"

@@ -280,6 +280,53 @@ std::string ErrorNumber(std::uint16_t code) {
   return std::string(3 - number.size(), '0') + number;
 }
 
+// The line as it may go to a terminal: a name from VARNEK.CNF or the disk
+// may hold any bytes, and a control code among them (an escape sequence, a
+// line end) would act on the terminal or forge a line. Control codes (C0,
+// DEL, C1) and bytes that are no UTF-8 are written as \xNN.
+std::string Printable(std::string_view line) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(line.size());
+  auto escape = [&](unsigned char byte) {
+    out += "\\x";
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0xF];
+  };
+  for (std::size_t i = 0; i < line.size();) {
+    const auto lead = static_cast<unsigned char>(line[i]);
+    if (lead < 0x20 || lead == 0x7F) {
+      escape(lead);
+      ++i;
+      continue;
+    }
+    if (lead < 0x80) {
+      out += static_cast<char>(lead);
+      ++i;
+      continue;
+    }
+    // A whole UTF-8 sequence of the shortest form, and no C1 control.
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    bool whole = length > 0 && lead < 0xF5 && i + length <= line.size();
+    char32_t code = whole ? lead & (0x7F >> length) : 0;
+    for (std::size_t k = 1; whole && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(line[i + k]);
+      whole = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+    whole = whole && code >= least && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) && code > 0x9F;
+    if (!whole) {
+      escape(lead);
+      ++i;
+      continue;
+    }
+    out.append(line.substr(i, length));
+    i += length;
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string PartialRecordText(std::string_view name, std::int64_t part, std::int64_t record_size,
@@ -309,8 +356,8 @@ std::vector<std::string> StopLines(const RunEnd& end) {
     }
   }
   if (w.what.empty()) return {};  // a refusal of no number known here
-  std::vector<std::string> lines{prefix + w.what};
-  if (!w.advice.empty()) lines.push_back(prefix + w.advice);
+  std::vector<std::string> lines{Printable(prefix + w.what)};
+  if (!w.advice.empty()) lines.push_back(Printable(prefix + w.advice));
   return lines;
 }
 

@@ -120,6 +120,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"varnek: run-time error 031 at 586B:0053: PCB\\USERS (/srv/board/PCB/USERS) cannot be used "
                    "(Input/output error, DOS error 31)",
                    kWhere}},
+        // A name may hold any bytes: none of them acts on the terminal.
+        LinesCase{"ANameWithControlCodesAndBytesNoUtf8",
+                  Stopped(2,
+                          [] {
+                            FileFailure f = On(FileOperation::Open, 2);
+                            f.dos_name = "PCB\\\x1B[2JUSERS\r\nvarnek: \x82\x9B";
+                            f.host_path = "/srv/caf\xC3\xA9/\xC2\x9B";
+                            f.kind = FileKind::Missing;
+                            return f;
+                          }()),
+                  {"varnek: run-time error 002 at 586B:0053: PCB\\\\x1B[2JUSERS\\x0D\\x0Avarnek: \\x82\\x9B "
+                   "(/srv/caf\xC3\xA9/\\xC2\\x9B) was not found",
+                   "varnek: check the path, then start Varnek again"}},
         LinesCase{"TheHeapRunOut", Stopped(203, std::nullopt),
                   {"varnek: run-time error 203 at 586B:0053: out of memory", kWhere}},
         LinesCase{"AnIoStopWithNoFileBehindIt", Stopped(103, std::nullopt),
