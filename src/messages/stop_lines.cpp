@@ -159,8 +159,8 @@ Words Describe(const FileFailure& f, std::string_view role) {
       const std::string record =
           f.record_size > 0 && f.at >= 0 ? "record " + std::to_string(f.at / f.record_size + 1) + " of " : "";
       return {record + named + " stayed locked by another program while Varnek waited for it",
-              "a PCBoard node keeps its caller's record locked while the caller is on: make the change again "
-              "once the caller is off"};
+              "another program holds it (a PCBoard node does while its caller is on): make the change again once "
+              "it has let go"};
     }
     case kSharingViolation: return {named + " is held open by another program that shares it with nobody",
                                     "try again once that program has closed it"};

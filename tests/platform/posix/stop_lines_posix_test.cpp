@@ -260,8 +260,8 @@ INSTANTIATE_TEST_SUITE_P(
                  33, "",
                  {"varnek: run-time error 033 at {place}: record " + std::to_string(FirstCallersUserRecord()) +
                       " of pcb\\users ({dir}/PCB/USERS) stayed locked by another program while Varnek waited for it",
-                  "varnek: a PCBoard node keeps its caller's record locked while the caller is on: make the change "
-                  "again once the caller is off"}},
+                  "varnek: another program holds it (a PCBoard node does while its caller is on): make the change "
+                  "again once it has let go"}},
         // Another program writes into RECORDS.DAT under every copy the deletion
         // of record 2 makes.
         StopCase{"ARecordsDatThatKeepsChangingUnderTheDeletion", true,
