@@ -7,7 +7,10 @@
 // error stop (a short VARNEK.CNF, a configuration that is no number where it
 // must be); it never waits for a key (CON and NUL read as empty). When it
 // returns, the configuration is VARNEK.CNF's first 768 bytes and the file
-// is still there. It changes no file but VARNEK.CNF, which it may erase.
+// is still there. It changes no file but VARNEK.CNF, which it may erase. The
+// words said after it are none when it passed, else a line or two, each one
+// line of text that no byte of a path can break or turn into a terminal's
+// command.
 // Inputs whose names could lead out of the scratch directory are left out.
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,7 @@
 #include "demo_board.h"
 #include "inside_scratch.h"
 #include "frame/startup.h"
+#include "messages/messages.h"
 #include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
 #include "run/program.h"
@@ -130,5 +134,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(!kept || demo::ReadFileBytes(cnf) == bytes, "VARNEK.CNF was changed");
   Check(kept || !started, "VARNEK.CNF is gone after a start-up that passed");
   Check(Take(dir.path(), cnf) == before, "the start-up changed a file other than VARNEK.CNF");
+  const std::vector<std::string> said = varnek::StopLines(pc.End());
+  Check(started == said.empty(), started ? "words after a start-up that passed" : "no words after a stop");
+  Check(said.size() <= 2, "more than two lines after a stop");
+  for (const std::string& line : said) {
+    Check(line.starts_with("varnek: "), "a line that is not Varnek's");
+    for (char c : line) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "a control code in a line");
+  }
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "export/export.h"
 #include "trash/trash_command.h"
 #include "main_loop/main_loop.h"
+#include "messages/messages.h"
 #include "options/options.h"
 #include "platform/batch/batch_host.h"
 #include "platform/console/host.h"
@@ -28,7 +29,7 @@ int Answer(const varnek::Reply& reply) {
   std::cerr << reply.err << std::flush;
   if (!std::cout) {
     std::cerr << "varnek: cannot write to standard output\n";
-    return 1;
+    return varnek::kExitFailed;
   }
   return reply.exit_code;
 }
@@ -37,6 +38,12 @@ int Answer(const varnek::Reply& reply) {
 // each on its own line of standard error.
 void SayWarnings(std::string_view program, const std::vector<std::string>& warnings) {
   for (const std::string& warning : warnings) std::cerr << program << ": warning: " << warning << "\n";
+  std::cerr << std::flush;
+}
+
+// What stopped the run, once the terminal is restored: lines of standard error.
+void SayStop(const platform::RunEnd& end) {
+  for (const std::string& line : varnek::StopLines(end)) std::cerr << line << "\n";
   std::cerr << std::flush;
 }
 
@@ -53,19 +60,20 @@ std::unique_ptr<platform::Host> OpenHost(bool window) {
 int RunProgram(const std::string& directory, bool window) {
   if (std::string problem = platform::RunDirectoryProblem(directory); !problem.empty()) {
     std::cerr << "varnek: cannot work in '" << directory << "': " << problem << "\n";
-    return 2;
+    return varnek::kExitWrongUse;
   }
   std::unique_ptr<platform::Host> host;
   try {
     host = OpenHost(window);
   } catch (const std::exception& e) {
     std::cerr << "varnek: " << e.what() << "\n";
-    return 1;
+    return varnek::kExitFailed;
   }
   platform::RunOptions options;
   options.directory = directory;
   platform::Pc pc(*host, options);
   const int exit_code = pc.Run([](platform::Pc& p) { varnek::RunVarnek(p); });
+  SayStop(pc.End());
   SayWarnings("varnek", pc.Warnings());
   for (const std::string& note : pc.Notes()) std::cerr << "varnek: " << note << "\n";
   return exit_code;

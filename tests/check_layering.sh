@@ -19,15 +19,16 @@ src="${1:-$(dirname "$0")/../src}"
 
 # room               host      may include
 table='
-main                 none      main_loop export trash options platform/runtime platform/dos platform/console platform/batch platform/window
-main_loop            none      frame view run records screen platform/runtime
-export               none      frame view run records fileshare platform/runtime platform/console
-trash                none      export run records platform/runtime platform/console
+main                 none      main_loop export trash options messages platform/runtime platform/dos platform/console platform/batch platform/window
+main_loop            none      frame view run records messages screen platform/runtime
+export               none      frame view run records messages fileshare platform/runtime platform/console
+trash                none      export run records messages platform/runtime platform/console
 options              none      platform/runtime
-frame                none      run records fileshare platform/runtime
+frame                none      run records messages fileshare platform/runtime
 view                 none      run records screen fileshare platform/runtime
 run                  none      records fileshare platform/runtime
-records              none      screen platform/runtime
+records              none      messages screen platform/runtime
+messages             none      platform/runtime
 screen               none      platform/runtime
 fileshare            none      platform/runtime
 platform/runtime     portable  platform/dos platform/console

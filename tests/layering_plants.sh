@@ -27,6 +27,7 @@ frame/startup.cpp|#include "view/write_changes.h"|frame may not include view
 records/browser.cpp|#include "run/program.h"|records may not include run
 run/program.h|#include "frame/startup.h"|run may not include frame
 screen/fonts.cpp|#include "records/form_record.h"|screen may not include records
+messages/refusals.cpp|#include "frame/startup.h"|messages may not include frame
 view/record_view.cpp|#include "platform/runtime/state.h"|the inside of the PC
 platform/scripted/scripted_host.cpp|#include "platform/console/console.h"|the inside of the PC
 view/record_view.cpp|#include "platform/nowhere.h"|not a header of src/
@@ -60,7 +61,7 @@ done <<<"$cases"
 # the table's line | the line planted in its place | what the report must say
 table_cases='
 platform/console     portable|platform/console     portable  platform/runtime|arrows between platform/runtime platform/dos platform/console run in a circle
-records              none      screen platform/runtime|records              none      screen platform/runtime view|arrows between view run records run in a circle
+records              none      messages screen platform/runtime|records              none      messages screen platform/runtime view|arrows between view run records run in a circle
 platform/vga         portable  platform/console|platform/vga         portable  platform/console platform/nowhere|platform/nowhere, which is no room of the table
 '
 while IFS='|' read -r line plant says; do

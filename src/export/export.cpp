@@ -12,6 +12,7 @@
 #include "export/user_index.h"
 #include "frame/form_set_config.h"
 #include "frame/startup.h"
+#include "messages/messages.h"
 #include "records/form_record.h"
 #include "records/move_down.h"
 #include "run/config.h"
@@ -21,6 +22,8 @@
 namespace varnek {
 
 namespace {
+
+namespace words = export_words;
 
 constexpr std::uint8_t kReadAccess = 0;
 constexpr std::uint8_t kDirectoryEntry = 0x10;
@@ -44,27 +47,32 @@ class Exporter {
   const std::string& Where() const { return pc_.CurrentDirectory(); }
   // Why the layer's last open failed.
   std::string OpenFailure() const {
-    if (program_.dos.DosRegs.ax == kFileNotFound) return "was not found";
-    return "cannot be opened (DOS error " + std::to_string(program_.dos.LastDosError) + ")";
+    return words::OpenFailure(program_.dos.DosRegs.ax == kFileNotFound ? kFileNotFound : program_.dos.LastDosError,
+                              pc_.LastFailure());
   }
   void Warn(std::string_view message) { SayError(pc_, error_, message); }
+  // The DOS error behind a failed text read through the layer: the layer
+  // gives up with its own 65535 once it has reported the DOS error.
+  std::uint16_t LayerError(std::uint16_t result) const {
+    return result == fileshare::DosLayer::kFailed ? program_.dos.LastDosError : result;
+  }
   // Why the file of that name cannot be read as a board's file (a FIFO, a
   // device: its open or its reads could wait for ever); empty when it can.
   std::string NotRegular(std::string_view name) { return std::string(NotARegularFile(pc_.KindOf(name))); }
   // Fails the export when `name`, said as `what`, is there but no regular file.
   void CheckRegular(const std::string& what, std::string_view name) {
-    const std::string why = NotRegular(name);
-    if (!why.empty()) Fail(what + " " + why);
+    const platform::FileKind kind = pc_.KindOf(name);
+    if (!NotARegularFile(kind).empty()) Fail(words::NotRegular(what, kind));
   }
   // What was gathered goes out, the message is said, and the run ends with 1.
   [[noreturn]] void Fail(std::string_view message) {
     if (!out_.Write()) WriteFailed();
     SayError(pc_, error_, message);
-    pc_.Halt(1);
+    pc_.Halt(kExitFailed);
   }
   [[noreturn]] void WriteFailed() {
-    SayError(pc_, error_, "writing the output failed (DOS error " + std::to_string(out_.error()) + ")");
-    pc_.Halt(1);
+    SayError(pc_, error_, words::WritingFailed(out_.error()));
+    pc_.Halt(kExitFailed);
   }
 
   void CheckRecords();
@@ -87,18 +95,16 @@ class Exporter {
 };
 
 void Exporter::CheckRecords() {
-  CheckRegular(std::string(kRecordFile) + " in " + Where(), kRecordFile);
-  if (!program_.dos.DosFileExists(kRecordFile)) Fail(std::string("no ") + kRecordFile + " in " + Where());
+  CheckRegular(words::InDirectory(kRecordFile, Where()), kRecordFile);
+  if (!program_.dos.DosFileExists(kRecordFile)) Fail(words::NoFile(kRecordFile, Where()));
   // In the middle of a deletion in the file itself a record stands twice:
   // the export waits for Varnek to finish it (the next start does).
-  if (program_.dos.DosFileExists(kMoveJournal))
-    Fail(std::string(kRecordFile) + " in " + Where() + " is in the middle of a deletion (" + kMoveJournal +
-         " is there); start varnek there to finish it, then export");
+  if (program_.dos.DosFileExists(kMoveJournal)) Fail(words::MidDeletion(kRecordFile, Where(), kMoveJournal));
 }
 
 std::int16_t Exporter::OpenRecords() {
   const std::int16_t handle = program_.dos.DosOpen(kRecordFile, kReadAccess);
-  if (handle < 0 && program_.dos.DosRegs.ax == kFileNotFound) Fail(std::string("no ") + kRecordFile + " in " + Where());
+  if (handle < 0 && program_.dos.DosRegs.ax == kFileNotFound) Fail(words::NoFile(kRecordFile, Where()));
   if (handle < 0) Fail(std::string(kRecordFile) + " " + OpenFailure());
   return handle;
 }
@@ -107,72 +113,64 @@ std::int16_t Exporter::OpenRecords() {
 // not known, and asking for them is the interactive program's business.
 void Exporter::ReadProgramConfig() {
   fileshare::DosLayer& dos = program_.dos;
-  CheckRegular(std::string(kVarnekCnf) + " in " + Where(), kVarnekCnf);
+  CheckRegular(words::InDirectory(kVarnekCnf, Where()), kVarnekCnf);
   const std::int16_t handle = dos.DosOpen(kVarnekCnf, kReadAccess);
-  if (handle < 0 && dos.DosRegs.ax == kFileNotFound)
-    Fail(std::string("no ") + kVarnekCnf + " in " + Where() +
-         ": start Varnek once in this directory to set the paths");
+  if (handle < 0 && dos.DosRegs.ax == kFileNotFound) Fail(words::NoVarnekCnf(kVarnekCnf, Where()));
   if (handle < 0) Fail(std::string(kVarnekCnf) + " " + OpenFailure());
   const std::int32_t got = dos.DosRead(handle, &program_.config, sizeof(ProgramConfig));
   dos.DosClose(handle);
-  if (got < 0) Fail(std::string("reading ") + kVarnekCnf + " failed");
+  if (got < 0) Fail(words::ReadingFailed(kVarnekCnf));
   if (got != static_cast<std::int32_t>(sizeof(ProgramConfig)))
-    Fail(std::string(kVarnekCnf) + " is damaged: it holds " + std::to_string(got) + " of its " +
-         std::to_string(sizeof(ProgramConfig)) + " bytes");
+    Fail(words::Damaged(kVarnekCnf, got, sizeof(ProgramConfig)));
 }
 
 // Whether the user file is encrypted, from PCBOARD.DAT: without it the
 // export cannot tell PCBoard's cipher from a caller's text.
 void Exporter::ReadEncryption() {
   const ProgramConfig& config = program_.config;
-  const std::string what =
-      "the PCBoard configuration " + Shown(config.PcboardDatPath.view()) + " named in VARNEK.CNF ";
-  if (!SharedFileFound(program_, config.PcboardDatPath.view())) Fail(what + "was not found");
+  const std::string what = words::NamedInCnf("the PCBoard configuration", Shown(config.PcboardDatPath.view()));
+  if (!SharedFileFound(program_, config.PcboardDatPath.view())) Fail(words::WasNotFound(what));
   program_.users_encrypted = UserFileEncrypted(program_, config);
   const std::uint16_t result = pc_.IOResult();
-  if (result != 0) Fail(what + "cannot be read (error " + std::to_string(result) + ")");
+  if (result != 0) Fail(words::CannotBeRead(what, LayerError(result), pc_.LastFailure()));
 }
 
 // The Maravind configuration, every form's lines read whether or not its
 // template is there: a missing template only costs that form its names.
 void Exporter::ReadFormSet() {
   const platform::String& path = program_.config.FormConfigPath;
-  CheckRegular("the Maravind configuration " + Shown(path.view()) + " named in VARNEK.CNF", path.view());
+  const std::string what = words::NamedInCnf("the Maravind configuration", Shown(path.view()));
+  CheckRegular(what, path.view());
   ReadFormSetLines(program_, path, program_.form_set, [](int, const FormEntry&) { return true; });
   const std::uint16_t result = pc_.IOResult();
   if (result == 0) return;
-  const std::string what = "the Maravind configuration " + Shown(path.view()) + " named in VARNEK.CNF ";
-  if (result == kFileNotFound) Fail(what + "was not found");
-  if (result == kBadNumber) Fail(what + "is not one: line 2 or 6 does not hold a number");
-  Fail(what + "cannot be read (error " + std::to_string(result) + ")");
+  if (result == kFileNotFound) Fail(words::WasNotFound(what));
+  if (result == kBadNumber) Fail(words::NotAFormConfig(what));
+  Fail(words::CannotBeRead(what, LayerError(result), pc_.LastFailure()));
 }
 
 void Exporter::OpenUsers() {
   const platform::String& path = program_.config.UserFilePath;
-  const std::string what = "the PCBoard user file " + Shown(path.view()) + " named in VARNEK.CNF ";
-  CheckRegular(what.substr(0, what.size() - 1), path.view());
+  const std::string what = words::NamedInCnf("the PCBoard user file", Shown(path.view()));
+  CheckRegular(what, path.view());
   if (!users_.Open(path.view())) {
-    if (program_.dos.DosRegs.ax == kFileNotFound) Fail(what + "was not found");
-    Fail(what + "cannot be read (DOS error " + std::to_string(program_.dos.LastDosError) + ")");
+    if (program_.dos.DosRegs.ax == kFileNotFound) Fail(words::WasNotFound(what));
+    Fail(words::CannotBeRead(what, program_.dos.LastDosError, pc_.LastFailure()));
   }
-  if (users_.PartialBytes() > 0)
-    Warn(what + "ends in a partial record (" + std::to_string(users_.PartialBytes()) +
-         " bytes), which is left out of the lookup");
+  if (users_.PartialBytes() > 0) Warn(words::UserFilePartial(what, users_.PartialBytes()));
 }
 
 // The questions of form i's template; none when it cannot be read.
 std::vector<std::string> Exporter::ReadQuestions(int form) {
   fileshare::DosLayer& dos = program_.dos;
   const platform::String& path = program_.form_set.Forms[static_cast<std::size_t>(form - 1)].TemplatePath;
-  const std::string fallback = ": its answers are named form" + std::to_string(form) + "_answer<K>";
   if (const std::string why = NotRegular(path.view()); !why.empty()) {
-    Warn("the template of form " + std::to_string(form) + ", " + Shown(path.view()) + ", " + why + fallback);
+    Warn(words::TemplateLeftOut(form, Shown(path.view()), why));
     return {};
   }
   const std::int16_t handle = dos.DosOpen(path.view(), kReadAccess);
   if (handle < 0) {
-    Warn("the template of form " + std::to_string(form) + ", " + Shown(path.view()) + ", " + OpenFailure() +
-         fallback);
+    Warn(words::TemplateLeftOut(form, Shown(path.view()), OpenFailure()));
     return {};
   }
   QuestionReader reader;
@@ -182,8 +180,7 @@ std::vector<std::string> Exporter::ReadQuestions(int form) {
     reader.Feed({block, static_cast<std::size_t>(got)});
   dos.DosClose(handle);
   if (got < 0) {
-    Warn("the template of form " + std::to_string(form) + ", " + Shown(path.view()) + ", cannot be read" +
-         fallback);
+    Warn(words::TemplateLeftOut(form, Shown(path.view()), words::TemplateUnreadable()));
     return {};
   }
   std::vector<std::string> questions;
@@ -218,7 +215,7 @@ void Exporter::Stream(const ExportLayout& layout) {
   for (;;) {
     dos.SetDosName(kRecordFile);  // the lookups name the user file
     const std::int32_t got = dos.DosRead(records, bytes + held, static_cast<std::uint16_t>(sizeof block - held));
-    if (got < 0) Fail("reading RECORDS.DAT failed after record " + std::to_string(exported));
+    if (got < 0) Fail(words::ReadingRecordsFailedAfter(exported));
     if (got == 0) break;
     const std::size_t have = held + static_cast<std::size_t>(got);
     const std::size_t whole = have / kFormRecordSize;
@@ -226,7 +223,7 @@ void Exporter::Stream(const ExportLayout& layout) {
       const FormRecord& record = block[i];
       const UserIndex::Lookup lookup = users_.Find(record, user);
       if (lookup == UserIndex::Lookup::Failed)
-        Fail("reading the PCBoard user file failed at record " + std::to_string(exported + 1));
+        Fail(words::ReadingUsersFailedAt(exported + 1));
       const bool found = lookup == UserIndex::Lookup::Found;
       AppendRecord(out_.text(), layout, text_, ++exported, record, found ? &user : nullptr, scratch);
       if (!out_.WriteWhenFull()) WriteFailed();
@@ -235,16 +232,13 @@ void Exporter::Stream(const ExportLayout& layout) {
     std::memmove(bytes, bytes + whole * kFormRecordSize, held);
   }
   dos.DosClose(records);
-  if (held > 0)
-    Fail("RECORDS.DAT ends in a partial record (" + std::to_string(held) + " of " +
-         std::to_string(kFormRecordSize) + " bytes) after record " + std::to_string(exported) +
-         ": the output ends with record " + std::to_string(exported));
+  if (held > 0) Fail(words::RecordsEndInAPart(kRecordFile, static_cast<std::int64_t>(held), kFormRecordSize, exported));
   if (!out_.Write()) WriteFailed();
-  pc_.Halt(0);
+  pc_.Halt(kExitInOrder);
 }
 
 void Exporter::Run() {
-  if (pc_.FindFirst(".", kDirectoryEntry) != 0) Fail("there is no directory " + Where());
+  if (pc_.FindFirst(".", kDirectoryEntry) != 0) Fail(words::NoDirectory(Where()));
   CheckRecords();
   ReadProgramConfig();
   ReadEncryption();
@@ -264,12 +258,12 @@ void ExportBoard(platform::Pc& pc, const ExportArgs& args) {
   if (args.help) {
     StandardOutput out(pc);
     out.text() = kExportUsage;
-    pc.Halt(out.Write() ? 0 : 1);
+    pc.Halt(out.Write() ? kExitInOrder : kExitFailed);
   }
   if (!args.error.empty()) {
     SayError(pc, error, args.error);
     pc.Write(error, kExportUsage);
-    pc.Halt(2);
+    pc.Halt(kExitWrongUse);
   }
   Exporter(pc, args, error).Run();
 }

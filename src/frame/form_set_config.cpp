@@ -5,6 +5,7 @@
 
 #include "fileshare/shared_text.h"
 #include "frame/startup.h"
+#include "messages/messages.h"
 #include "run/program.h"
 
 namespace varnek {
@@ -70,10 +71,8 @@ void ReadFormSetConfig(Program& program, const platform::String& path, FormSetCo
   });
   if (missing != 0) {
     pc.ClrScr();
-    pc.Write("Maravind number ");
-    pc.Write(static_cast<std::int32_t>(missing));
-    pc.WriteLn(" not found!");
-    pc.Halt(0);
+    Refuse(pc, Refusal::kTemplateNotFound, config.Forms[static_cast<std::size_t>(missing - 1)].TemplatePath.view(),
+           TemplateNotFoundLine(missing));
   }
 }
 

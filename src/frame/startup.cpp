@@ -4,6 +4,7 @@
 
 #include "fileshare/shared_text.h"
 #include "frame/form_set_config.h"
+#include "messages/messages.h"
 #include "records/form_record.h"
 #include "records/move_down.h"
 #include "records/trash.h"
@@ -26,30 +27,10 @@ bool FileExists(platform::Pc& pc, std::string_view name) {
   return pc.IOResult() == 0 && !copy.empty();
 }
 
-std::string_view NotARegularFile(platform::FileKind kind) {
-  using platform::FileKind;
-  switch (kind) {
-    case FileKind::Missing:
-    case FileKind::Regular: return {};
-    case FileKind::Directory: return "is a directory, not a regular file";
-    case FileKind::Fifo: return "is a FIFO, not a regular file";
-    case FileKind::Socket: return "is a socket, not a regular file";
-    case FileKind::Device: return "is a device, not a regular file";
-    case FileKind::Other: break;
-  }
-  return "is not a regular file";
-}
-
 void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view name) {
   const platform::FileKind kind = pc.KindOf(name);
-  if (kind == platform::FileKind::Directory) return;
-  const std::string_view why = NotARegularFile(kind);
-  if (why.empty()) return;
-  std::string message(what);
-  if (!message.empty()) message += ' ';
-  message.append(name).append(" ").append(why).append("!");
-  pc.WriteLn(message);
-  pc.Halt(0);
+  if (kind == platform::FileKind::Directory || NotARegularFile(kind).empty()) return;
+  Refuse(pc, Refusal::kSpecialFile, name, SpecialFileLine(what, name, kind));
 }
 
 String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n) {
@@ -80,17 +61,13 @@ bool UserFileEncrypted(Program& program, const ProgramConfig& config) {
 
 namespace {
 
-[[noreturn]] void StopWith(platform::Pc& pc, std::string_view message) {
-  pc.WriteLn(message);
-  pc.Halt(0);
-}
-
 // A path in VARNEK.CNF proved wrong: VARNEK.CNF is erased, so that the next
-// start asks again.
-[[noreturn]] void StopAndForgetPaths(platform::Pc& pc, File& cnf, std::string_view message) {
-  pc.WriteLn(message);
-  pc.Erase(cnf);
-  pc.Halt(0);
+// start asks again. A path on a drive the environment does not map is not
+// shown wrong, and VARNEK.CNF stays.
+[[noreturn]] void StopAndForgetPaths(platform::Pc& pc, File& cnf, Refusal refusal, std::string_view name) {
+  SayRefusal(pc, RefusalLine(refusal));
+  if (pc.UnmappedDrive(name) == 0) pc.Erase(cnf);
+  EndRefused(pc, refusal, name);
 }
 
 // The first run: the SysOp names PCBOARD.DAT and the Maravind configuration;
@@ -132,7 +109,8 @@ void StartUp(Program& program) {
   // ends the start, and erases nothing.
   StopAtSpecialFile(pc, "", kRecordsDat);
   // A RECORDS.DAT without a single byte holds no record to work on either.
-  if (!FileExists(pc, kRecordsDat) || RecordFileEmpty(pc)) StopWith(pc, "No records found!");
+  if (!FileExists(pc, kRecordsDat)) Refuse(pc, Refusal::kNoRecords, kRecordsDat);
+  if (RecordFileEmpty(pc)) Refuse(pc, Refusal::kNoRecordsYet, kRecordsDat);
 
   File cnf;
   pc.Assign(cnf, kVarnekCnf);
@@ -150,15 +128,15 @@ void StartUp(Program& program) {
   // (or hide a plain board's fields and refuse its edits with no reason).
   StopAtSpecialFile(pc, "Pcboard.Dat file", program.config.PcboardDatPath.view());
   if (!SharedFileFound(program, program.config.PcboardDatPath.view()))
-    StopAndForgetPaths(pc, cnf, "Pcboard.Dat file not found!");
+    StopAndForgetPaths(pc, cnf, Refusal::kPcboardDatNotFound, program.config.PcboardDatPath.view());
   program.users_encrypted = UserFileEncrypted(program, program.config);
   // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
   StopAtSpecialFile(pc, "Pcboard User file", program.config.UserFilePath.view());
   if (!FileExists(pc, program.config.UserFilePath.view()))
-    StopAndForgetPaths(pc, cnf, "Pcboard User file not found!");
+    StopAndForgetPaths(pc, cnf, Refusal::kUserFileNotFound, program.config.UserFilePath.view());
   StopAtSpecialFile(pc, "Config file for Maravind", program.config.FormConfigPath.view());
   if (!FileExists(pc, program.config.FormConfigPath.view()))
-    StopAndForgetPaths(pc, cnf, "Config file for Maravind not found!");
+    StopAndForgetPaths(pc, cnf, Refusal::kFormConfigNotFound, program.config.FormConfigPath.view());
   ReadFormSetConfig(program, program.config.FormConfigPath, program.form_set);
 }
 

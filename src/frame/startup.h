@@ -12,20 +12,19 @@ namespace varnek {
 // from the SysOp's answers, reads from PCBOARD.DAT whether the user file is
 // encrypted (into program.users_encrypted), checks the user file and the
 // Maravind configuration. Returns only when every check passed; otherwise
-// writes its message and ends the program with exit code 0.
+// writes its message and ends the program with exit code 0, the refusal
+// kept for the words after the run (messages/). A path that proves missing
+// erases VARNEK.CNF, so that the next start asks again; one on a drive that
+// no VARNEK_DRIVE_X maps does not.
 void StartUp(Program& program);
 
 // True when a file of that name can be opened for reading and writing; never
 // for an empty name. Never stops the program and leaves no I/O result pending.
 bool FileExists(platform::Pc& pc, std::string_view name);
 
-// Why a file of that kind cannot be one the program works on ("is a FIFO,
-// not a regular file"); empty for a regular file and for none at all.
-std::string_view NotARegularFile(platform::FileKind kind);
-
 // Ends the start when `name` names a special file (a FIFO, a socket, a
 // device), with the message "<what> <name> is a FIFO, not a regular file!"
-// (exit code 0) and nothing erased: its open could wait for ever, and its
+// (exit code 0, a refusal) and nothing erased: its open could wait for ever, and its
 // path is not shown wrong. Returns for a regular file, for no file at all,
 // and for a directory, which cannot be opened and counts as missing.
 void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view name);

@@ -1,6 +1,7 @@
 #include "main_loop/main_loop.h"
 
 #include "frame/startup.h"
+#include "messages/messages.h"
 #include "records/browser.h"
 #include "records/form_record.h"
 #include "run/program.h"
@@ -38,12 +39,8 @@ void RunVarnek(platform::Pc& pc) {
   // does a run where no claim can keep a second one out.
   switch (pc.ClaimDirectory(kRecordsDat)) {
     case platform::DirectoryClaim::Claimed: break;
-    case platform::DirectoryClaim::HeldElsewhere:
-      pc.WriteLn("Varnek is already running in this directory.");
-      pc.Halt(0);
-    case platform::DirectoryClaim::Impossible:
-      pc.WriteLn("Varnek cannot lock this directory against a second run!");
-      pc.Halt(0);
+    case platform::DirectoryClaim::HeldElsewhere: Refuse(pc, Refusal::kAlreadyRunning, ".");
+    case platform::DirectoryClaim::Impossible: Refuse(pc, Refusal::kCannotLock, ".");
   }
   program.dos.InitDiagnostics();
   program.dos.ReadRetryCount();

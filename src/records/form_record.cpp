@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "messages/messages.h"
 #include "records/in_place.h"
 #include "screen/fonts.h"
 
@@ -26,8 +27,7 @@ NameNode* NewNode(platform::Pc& pc) {
   pc.TextBackground(0);
   pc.TextColor(7);
   pc.ClrScr();
-  pc.WriteLn("Too many records in RECORDS.DAT (more than 32767)!");
-  pc.Halt(0);
+  Refuse(pc, Refusal::kTooManyRecords, kRecordFile);
 }
 
 }  // namespace

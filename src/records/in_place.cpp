@@ -32,6 +32,15 @@ bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t reco
   }
 }
 
+void ReadPartRecord(platform::Pc& pc, platform::File& f, std::uint16_t record_size) {
+  const std::uint16_t kept = f.record_size;
+  f.record_size = record_size;
+  std::vector<char> tail(record_size);
+  pc.Seek(f, pc.FileSize(f));
+  pc.Read(f, tail.data());
+  f.record_size = kept;
+}
+
 void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record) {
   for (int tries = 1;; ++tries) {
     const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
@@ -51,12 +60,8 @@ std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::ui
   pc.Reset(f, record_size);
   const bool whole = WaitForWholeRecords(pc, f, record_size);
   const std::int32_t count = pc.FileSize(f);
-  if (!whole) {
-    // The torn record's read stops the run before anything is written.
-    std::vector<char> tail(record_size);
-    pc.Seek(f, count);
-    pc.Read(f, tail.data());
-  }
+  // The torn record's read stops the run before anything is written.
+  if (!whole) ReadPartRecord(pc, f, record_size);
   // Small records are read whole, one after the other (served from a read
   // ahead); of big ones only the names, which the platform reads ahead too.
   const std::uint16_t look = record_size < kBigRecord ? record_size : kUserNameLength;

@@ -32,6 +32,11 @@ std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
 // another, as a file of bytes).
 bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t record_size);
 
+// Reads the part record at the end of the open file as a record of
+// `record_size`: its short read stops the run with 100 (said with the
+// record's size and place). Returns when the record has become whole since.
+void ReadPartRecord(platform::Pc& pc, platform::File& f, std::uint16_t record_size);
+
 // Locks record n (from 0) of the open file, waiting while another program
 // holds a lock on any of its bytes; a lock that stays held stops the run
 // with 33 (lock violation).

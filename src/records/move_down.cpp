@@ -20,7 +20,6 @@ using platform::File;
 
 constexpr std::int64_t kRecord = kFormRecordSize;
 constexpr std::int32_t kPiece = 45 * kFormRecordSize;  // about a megabyte moved at a time
-constexpr std::uint16_t kReadShort = 100;
 constexpr std::uint16_t kOutOfRange = 131;
 
 // ---- The journal ----------------------------------------------------------
@@ -244,7 +243,8 @@ MovedDown DeleteInPlace(platform::Pc& pc, std::int32_t skipped, const char* head
                         const std::function<void(std::int32_t i)>& before_read, std::int32_t& records) {
   File data;
   OpenBytes(pc, data);
-  if (!WaitForWholeRecords(pc, data, kFormRecordSize)) Stop(pc, kReadShort);  // torn: nothing is moved
+  // A torn file stops the run at its part record: nothing is moved.
+  if (!WaitForWholeRecords(pc, data, kFormRecordSize)) ReadPartRecord(pc, data, kFormRecordSize);
   if (!HoldsHead(pc, data, skipped, head)) {
     pc.Close(data);
     return MovedDown::NotThere;

@@ -124,7 +124,7 @@ Settled Settle(platform::Pc& pc, const RecordCopy& rc, File& source, File& copy,
     if (result == kAccessDenied && !SameFileAtName(pc, source)) return Settled::NotThere;
     Refuse(pc, result);
   }
-  Refuse(pc, kAccessDenied);
+  pc.Fail(source, platform::FileOperation::Replace, kAccessDenied);  // it kept changing
 }
 
 }  // namespace
@@ -159,7 +159,7 @@ Copied DeleteByCopy(platform::Pc& pc, const RecordCopy& rc, std::int32_t& record
       case Settled::CopyAgain:
         break;
     }
-    if (pass == kMaxPasses) Refuse(pc, kAccessDenied);
+    if (pass == kMaxPasses) pc.Fail(source, platform::FileOperation::Replace, kAccessDenied);  // it kept changing
     pc.RewriteScratch(copy, kFormRecordSize);
   }
 }

@@ -17,6 +17,7 @@
 #include "export/user_index.h"
 #include "export_fixture.h"
 #include "run/program.h"
+#include "support/system_words.h"
 #include "view/user_record.h"
 
 namespace {
@@ -304,7 +305,9 @@ TEST(Export, ErrorsBeforeTheFirstRecord) {
          d.Write("VARNEK.CNF", demo::VarnekCnfBytes("PCBOARD.DAT", "NODIR\\USERS", "MARAVIND.CFG"));
        },
        " DOS error [DIR NOT FOUND] on file [NODIR\\USERS] during [OPEN]\n"
-       "varnek export: the PCBoard user file \"NODIR\\USERS\" named in VARNEK.CNF cannot be read (DOS error 3)"},
+       "varnek export: the PCBoard user file \"NODIR\\USERS\" named in VARNEK.CNF cannot be read (DOS error 3" +
+           (testing_support::MissingDirectoryWords().empty() ? std::string()
+                                                             : ": " + testing_support::MissingDirectoryWords()) + ")"},
       // Without PCBOARD.DAT the export cannot tell encrypted fields from text.
       {"no PCBOARD.DAT", [](const TempDir& d) { std::remove((d / "PCBOARD.DAT").c_str()); },
        "the PCBoard configuration \"PCBOARD.DAT\" named in VARNEK.CNF was not found"},

@@ -67,23 +67,30 @@ std::vector<std::string> TempDir::List() const {
 std::string RunResult::Row(int row) const { return platform::ScreenRow(cells.data(), row); }
 
 namespace {
-// The scripted console, with another program that acts at each wait.
+// The scripted console, with another program that acts at each wait or
+// at each change of the screen.
 class WaitingHost : public platform::ScriptedHost {
  public:
-  WaitingHost(std::vector<platform::ScriptedKey> keys, std::function<void()> at_wait)
-      : ScriptedHost(std::move(keys)), at_wait_(std::move(at_wait)) {}
+  WaitingHost(std::vector<platform::ScriptedKey> keys, std::function<void()> at_wait,
+              std::function<void(const platform::ScreenView&)> at_screen)
+      : ScriptedHost(std::move(keys)), at_wait_(std::move(at_wait)), at_screen_(std::move(at_screen)) {}
   void Sleep(std::uint32_t ms, platform::Keyboard& keyboard) override {
     if (at_wait_) at_wait_();
     ScriptedHost::Sleep(ms, keyboard);
   }
+  void Changed(const platform::ScreenView& screen, platform::Keyboard& keyboard) override {
+    if (at_screen_) at_screen_(screen);
+    ScriptedHost::Changed(screen, keyboard);
+  }
 
  private:
   std::function<void()> at_wait_;
+  std::function<void(const platform::ScreenView&)> at_screen_;
 };
 }  // namespace
 
 RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform::Pc&)> program) {
-  WaitingHost host(setup.keys, setup.at_wait);
+  WaitingHost host(setup.keys, setup.at_wait, setup.at_screen);
   platform::RunOptions options;
   options.directory = dir.path();
   options.environment = setup.env;
@@ -100,6 +107,7 @@ RunResult RunIn(const TempDir& dir, RunSetup setup, std::function<void(platform:
   run.sleeps = host.sleeps();
   run.beeps = host.beeps();
   run.redraws = host.redraws();
+  run.end = pc.End();
   return run;
 }
 

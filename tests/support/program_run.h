@@ -49,6 +49,7 @@ struct RunResult {
   std::vector<std::uint32_t> sleeps;
   int beeps = 0;
   int redraws = 0;                    // Ctrl-L, taken by the host
+  platform::RunEnd end;               // what ended the run (Pc::End)
   std::string Row(int row) const;     // 1-based, trailing blanks dropped
 };
 
@@ -58,6 +59,7 @@ struct RunSetup {
   std::uint8_t dos_major = 5;
   std::function<void(platform::Pc&)> before;  // e.g. fault injection or an interrupt trace
   std::function<void()> at_wait;              // another program at work while the program waits
+  std::function<void(const platform::ScreenView&)> at_screen;  // ... or at each change of the screen
   // The host's descriptors for DOS's standard handles, as RunOptions has them.
   std::optional<std::array<int, 3>> standard_handles;
 };

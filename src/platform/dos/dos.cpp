@@ -87,10 +87,11 @@ std::uint16_t Allocate(DosState& s, OpenHandle h, std::uint16_t& handle) {
   return doserr::kTooManyOpenFiles;
 }
 
-OpenHandle FileHandle(HostFile file, const std::string& path, std::uint8_t mode) {
+OpenHandle FileHandle(HostFile file, std::string_view name, const std::string& path, std::uint8_t mode) {
   OpenHandle h;
   h.used = true;
   h.file = file;
+  h.dos_name = std::string(name.substr(0, name.find('\0')));
   h.host_path = path;
   h.writable = (mode & 7) != 0;
   h.open_mode = mode;
@@ -283,6 +284,7 @@ bool GatherSmallWrite(OpenHandle& h, const char* p, std::uint16_t count, std::ui
 
 }  // namespace
 
+namespace raw {
 std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
   if (std::uint16_t f = TakeFault(s, 0x3D)) return f;
   ResolvedName r = Resolve(s, name);
@@ -293,8 +295,9 @@ std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::u
   if (!r.exists) return doserr::kFileNotFound;
   HostFile file = kNoFile;
   if (std::uint16_t e = host::OpenFile(r.host_path, mode, file)) return e;
-  return Allocate(s, FileHandle(file, r.host_path, mode), handle);
+  return Allocate(s, FileHandle(file, name, r.host_path, mode), handle);
 }
+}  // namespace raw
 
 namespace {
 // A new file made by a handle: a board's file, or a scratch file of the
@@ -309,13 +312,14 @@ std::uint16_t MakeNew(DosState& s, std::string_view name, std::uint16_t& handle,
   if (std::uint16_t e = scratch ? host::MakeScratchFile(r.host_path, r.exists, file)
                                 : host::MakeFile(r.host_path, r.exists, file))
     return e;
-  OpenHandle made = FileHandle(file, r.host_path, 2);
+  OpenHandle made = FileHandle(file, name, r.host_path, 2);
   made.made = true;
   if (s.power.armed()) s.power.Made(file, r.host_path);
   return Allocate(s, std::move(made), handle);
 }
 }  // namespace
 
+namespace raw {
 std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
   return MakeNew(s, name, handle, false);
 }
@@ -323,6 +327,7 @@ std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) 
 std::uint16_t CreateScratch(DosState& s, std::string_view name, std::uint16_t& handle) {
   return MakeNew(s, name, handle, true);
 }
+}  // namespace raw
 
 FileKind KindOf(DosState& s, std::string_view name) {
   if (name.empty()) return FileKind::Missing;
@@ -332,6 +337,7 @@ FileKind KindOf(DosState& s, std::string_view name) {
   return host::KindOf(r.host_path);
 }
 
+namespace raw {
 std::uint16_t Close(DosState& s, std::uint16_t handle) {
   if (std::uint16_t f = TakeFault(s, 0x3E)) return f;
   OpenHandle* h = Lookup(s, handle);
@@ -439,6 +445,7 @@ std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer
   if (!e && !full) StartWriteback(*h);  // a full disk stores fewer bytes than asked
   return e;
 }
+}  // namespace raw
 
 std::uint16_t Append(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count, std::int64_t& at,
                      std::size_t& written) {
@@ -493,6 +500,7 @@ std::uint16_t CopyThroughMemory(OpenHandle& from, OpenHandle& to, std::int64_t b
 
 }  // namespace
 
+namespace raw {
 std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to_handle, std::int64_t bytes,
                         std::int64_t& copied, bool& short_write) {
   copied = 0;
@@ -625,6 +633,7 @@ std::uint16_t Delete(DosState& s, std::string_view name) {
   if (!r.exists) return doserr::kFileNotFound;
   return host::RemoveFile(r.host_path);
 }
+}  // namespace raw
 
 namespace {
 // The two names of a rename: an existing file and where it goes; devices
@@ -642,6 +651,7 @@ std::uint16_t ResolveMove(DosState& s, std::string_view from, std::string_view t
 }
 }  // namespace
 
+namespace raw {
 std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
   ResolvedName a, b;
   if (std::uint16_t e = ResolveMove(s, from, to, a, b)) return e;
@@ -691,6 +701,7 @@ std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attr
   if (d.error) return d.error;
   return host::FindEntry(d.host_path, mask, directories);
 }
+}  // namespace raw
 
 bool IsDevice(DosState& s, std::uint16_t handle) {
   OpenHandle* h = Lookup(s, handle);
@@ -705,7 +716,7 @@ void CloseAll(DosState& s) {
       if (s.handles[i].file != kNoFile) host::CloseFile(s.handles[i].file);
       s.handles[i] = OpenHandle{};
     } else {
-      Close(s, static_cast<std::uint16_t>(i));
+      raw::Close(s, static_cast<std::uint16_t>(i));
     }
   }
   s.power.LeaveDisk();
@@ -713,10 +724,193 @@ void CloseAll(DosState& s) {
   s.directory_claim = host::DirectoryHold{};
 }
 
+// ---- The failures, noted for the run's end -----------------------------------
+// Each file operation forgets the host's words first; when it fails, what it
+// was, on which file and why, is the run's last failure.
+
+namespace {
+
+// A failure of an operation on a name: where the name leads, and what it
+// names there now.
+void NoteNamed(DosState& s, FileOperation operation, std::string_view name, std::uint16_t error,
+               std::uint8_t access = 0) {
+  FileFailure f;
+  f.operation = operation;
+  f.error = error;
+  f.reason = host::ErrorWords();  // before the name is resolved again
+  f.access = access;
+  f.dos_name = std::string(name.substr(0, name.find('\0')));
+  const ResolvedName r = Resolve(s, name);
+  f.host_path = r.host_path;
+  f.unmapped_drive = r.unmapped_drive;
+  f.kind = r.error || !r.exists         ? FileKind::Missing
+           : r.device != Device::None ? FileKind::Device
+                                      : host::KindOf(r.host_path);
+  NoteFailure(s, std::move(f));
+}
+
+template <typename Call>
+std::uint16_t OnName(DosState& s, FileOperation operation, std::string_view name, std::uint8_t access, Call call) {
+  host::ForgetError();
+  const std::uint16_t error = call();
+  if (error) NoteNamed(s, operation, name, error, access);
+  return error;
+}
+
+template <typename Call>
+std::uint16_t OnHandle(DosState& s, FileOperation operation, std::uint16_t handle, std::int64_t at, Call call) {
+  host::ForgetError();
+  const std::uint16_t error = call();
+  if (error) NoteHandleFailure(s, handle, {.operation = operation, .error = error, .at = at});
+  return error;
+}
+
+// Where an operation on the handle begins: its position.
+std::int64_t PositionOf(DosState& s, std::uint16_t handle) {
+  const OpenHandle* h = Lookup(s, handle);
+  return h != nullptr ? h->position : -1;
+}
+
+}  // namespace
+
+void NoteFailure(DosState& s, FileFailure failure) {
+  s.last_failure = std::move(failure);
+  ++s.failures;
+}
+
+void NoteHandleFailure(DosState& s, std::uint16_t handle, FileFailure failure) {
+  if (failure.reason.empty()) failure.reason = host::ErrorWords();
+  if (const OpenHandle* h = Lookup(s, handle)) {
+    failure.dos_name = h->dos_name;
+    failure.host_path = h->host_path;
+    failure.kind = h->device != Device::None ? FileKind::Device : FileKind::Regular;
+    failure.access = h->open_mode & 7;
+  }
+  NoteFailure(s, std::move(failure));
+}
+
+std::uint16_t Open(DosState& s, std::string_view name, std::uint8_t mode, std::uint16_t& handle) {
+  return OnName(s, FileOperation::Open, name, mode & 7, [&] { return raw::Open(s, name, mode, handle); });
+}
+
+std::uint16_t Create(DosState& s, std::string_view name, std::uint16_t& handle) {
+  return OnName(s, FileOperation::Create, name, 2, [&] { return raw::Create(s, name, handle); });
+}
+
+std::uint16_t CreateScratch(DosState& s, std::string_view name, std::uint16_t& handle) {
+  return OnName(s, FileOperation::Create, name, 2, [&] { return raw::CreateScratch(s, name, handle); });
+}
+
+// A handle is gone once closed: what it was is taken first.
+std::uint16_t Close(DosState& s, std::uint16_t handle) {
+  host::ForgetError();
+  const OpenHandle* h = Lookup(s, handle);
+  FileFailure f{.operation = FileOperation::Close};
+  if (h != nullptr) {
+    f.dos_name = h->dos_name;
+    f.host_path = h->host_path;
+    f.kind = FileKind::Regular;
+    f.access = h->open_mode & 7;
+  }
+  const std::uint16_t error = raw::Close(s, handle);
+  if (error) {
+    f.error = error;
+    f.reason = host::ErrorWords();
+    NoteFailure(s, std::move(f));
+  }
+  return error;
+}
+
+std::uint16_t CloseReplaced(DosState& s, std::uint16_t handle) {
+  return OnHandle(s, FileOperation::Close, handle, -1, [&] { return raw::CloseReplaced(s, handle); });
+}
+
+std::uint16_t Read(DosState& s, std::uint16_t handle, void* buffer, std::uint16_t count, std::uint16_t& got) {
+  return OnHandle(s, FileOperation::Read, handle, PositionOf(s, handle),
+                  [&] { return raw::Read(s, handle, buffer, count, got); });
+}
+
+std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::uint16_t count,
+                    std::uint16_t& written) {
+  return OnHandle(s, FileOperation::Write, handle, PositionOf(s, handle),
+                  [&] { return raw::Write(s, handle, buffer, count, written); });
+}
+
+std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::size_t count, std::size_t& got) {
+  return OnHandle(s, FileOperation::Read, handle, PositionOf(s, handle),
+                  [&] { return raw::ReadThrough(s, handle, buffer, count, got); });
+}
+
+std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
+                           std::size_t& written) {
+  return OnHandle(s, FileOperation::Write, handle, PositionOf(s, handle),
+                  [&] { return raw::WriteThrough(s, handle, buffer, count, written); });
+}
+
+// A failed copy is said of the copy, where a full disk meets it.
+std::uint16_t CopyRange(DosState& s, std::uint16_t from, std::uint16_t to, std::int64_t bytes, std::int64_t& copied,
+                        bool& short_write) {
+  return OnHandle(s, FileOperation::Write, to, PositionOf(s, to),
+                  [&] { return raw::CopyRange(s, from, to, bytes, copied, short_write); });
+}
+
+std::uint16_t Seek(DosState& s, std::uint16_t handle, std::int64_t offset, std::uint8_t method,
+                   std::int64_t& position) {
+  return OnHandle(s, FileOperation::Seek, handle, -1, [&] { return raw::Seek(s, handle, offset, method, position); });
+}
+
+std::uint16_t Commit(DosState& s, std::uint16_t handle) {
+  return OnHandle(s, FileOperation::Commit, handle, -1, [&] { return raw::Commit(s, handle); });
+}
+
+std::uint16_t Length(DosState& s, std::uint16_t handle, std::int64_t& length) {
+  return OnHandle(s, FileOperation::Size, handle, -1, [&] { return raw::Length(s, handle, length); });
+}
+
+std::uint16_t Stamp(DosState& s, std::uint16_t handle, FileStamp& stamp) {
+  return OnHandle(s, FileOperation::Size, handle, -1, [&] { return raw::Stamp(s, handle, stamp); });
+}
+
+std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::int64_t length, bool lock) {
+  return OnHandle(s, FileOperation::Lock, handle, offset, [&] { return raw::Lock(s, handle, offset, length, lock); });
+}
+
+std::uint16_t Delete(DosState& s, std::string_view name) {
+  return OnName(s, FileOperation::Delete, name, 0, [&] { return raw::Delete(s, name); });
+}
+
+std::uint16_t Rename(DosState& s, std::string_view from, std::string_view to) {
+  return OnName(s, FileOperation::Rename, from, 0, [&] { return raw::Rename(s, from, to); });
+}
+
+// Said of the file replaced: the board's, not the copy.
+std::uint16_t Replace(DosState& s, std::string_view source, std::string_view target) {
+  return OnName(s, FileOperation::Replace, target, 0, [&] { return raw::Replace(s, source, target); });
+}
+
+std::uint16_t ReplaceOriginal(DosState& s, std::uint16_t copy, std::uint16_t original, const FileStamp& expected) {
+  return OnHandle(s, FileOperation::Replace, original, -1,
+                  [&] { return raw::ReplaceOriginal(s, copy, original, expected); });
+}
+
+std::uint16_t FindFirst(DosState& s, std::string_view pattern, std::uint8_t attributes) {
+  return OnName(s, FileOperation::Find, pattern, 0, [&] { return raw::FindFirst(s, pattern, attributes); });
+}
+
 DirectoryClaim ClaimDirectory(DosState& s, std::string_view sharing_like) {
   if (s.directory_claim.first != kNoFile || s.directory_claim.second != kNoFile) return DirectoryClaim::Claimed;
   const ResolvedName like = Resolve(s, sharing_like);
-  return host::ClaimDirectory(s.cwd, like.error ? std::string() : like.host_path, s.directory_claim);
+  host::ForgetError();
+  const DirectoryClaim claim =
+      host::ClaimDirectory(s.cwd, like.error ? std::string() : like.host_path, s.directory_claim);
+  if (claim == DirectoryClaim::Impossible)
+    NoteFailure(s, {.operation = FileOperation::Claim,
+                    .dos_name = ".",
+                    .host_path = s.cwd,
+                    .kind = FileKind::Directory,
+                    .error = doserr::kAccessDenied,
+                    .reason = host::ErrorWords()});
+  return claim;
 }
 
 }  // namespace platform::dos

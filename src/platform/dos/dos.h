@@ -29,6 +29,7 @@ struct OpenHandle {
   bool used = false;
   HostFile file = kNoFile;  // the host's open file; none for devices
   Device device = Device::None;
+  std::string dos_name;  // the name it was opened by
   std::string host_path;
   bool writable = true;       // opened with write access
   std::uint8_t open_mode = 2;  // the access and sharing it was opened with (read and write for a create)
@@ -75,6 +76,9 @@ struct DosState {
   // What went wrong after a change was already in place (a directory that
   // could not be flushed): no failure of the run, but said at its end.
   std::vector<std::string> warnings;
+  // The last file operation that failed, and how many have failed so far.
+  FileFailure last_failure;
+  std::uint32_t failures = 0;
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
   Background background;
@@ -154,6 +158,13 @@ void CloseAll(DosState& s);
 // ends, so none is ever left behind. A lock file it makes is shared with the
 // group as the file `sharing_like` names is.
 DirectoryClaim ClaimDirectory(DosState& s, std::string_view sharing_like);
+
+// Notes a failure as the run's last.
+void NoteFailure(DosState& s, FileFailure failure);
+// Notes a failure the run-time met on an open handle (a read or write that
+// came short) as the run's last: the handle's name and host path, and the
+// host's words kept since the operation began, are added.
+void NoteHandleFailure(DosState& s, std::uint16_t handle, FileFailure failure);
 
 // Shared by the platform's DOS modules.
 void Warn(DosState& s, const std::string& warning);

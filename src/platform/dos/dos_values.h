@@ -1,8 +1,10 @@
-// What the PC's interface shows of DOS: which file an open file is, and the
-// faults a test injects into DOS's functions.
+// What the PC's interface shows of DOS: which file an open file is, the
+// faults a test injects into DOS's functions, and the run's last failed file
+// operation.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -61,5 +63,46 @@ inline constexpr std::uint8_t kInKernelCopy = 0xF0;
 // to files (a move of a file's end counts as one), every write not yet
 // flushed is undone and DOS answers nothing more (21, drive not ready).
 inline constexpr std::uint8_t kPowerLoss = 0xF1;
+
+}  // namespace platform
+
+namespace platform {
+
+// The file operations a failure can be of.
+enum class FileOperation : std::uint8_t {
+  None,
+  Open,
+  Create,
+  Read,
+  Write,
+  Seek,
+  Size,
+  Lock,
+  Commit,
+  Close,
+  Delete,
+  Rename,
+  Replace,
+  Find,
+  Claim,  // the run's claim on its directory
+};
+
+// The run's last failed file operation, as DOS and the run-time met it: for
+// what is said after a stop, once the terminal is back.
+struct FileFailure {
+  FileOperation operation = FileOperation::None;
+  std::string dos_name;   // the name the program gave (that of the open file, for a handle)
+  std::string host_path;  // where it leads on the host, as far as the name could be followed
+  FileKind kind = FileKind::Missing;  // what the name named when the operation failed
+  std::uint16_t error = 0;            // DOS's error code, or the run-time's (100 read short, 101 write short)
+  std::string reason;                 // the host's own words for it (errno's), where it gave any
+  char unmapped_drive = 0;            // the drive letter of the name, when no VARNEK_DRIVE_X maps it
+  bool name_too_long = false;         // longer than a file record holds (79 characters)
+  std::uint8_t access = 0;            // what an open asked: 0 read, 1 write, 2 both
+  std::int64_t at = -1;               // the byte of the file where a read, write or lock began
+  std::int64_t wanted = 0;            // the bytes it asked for
+  std::int64_t done = 0;              // the bytes it read or wrote before it came short
+  std::uint16_t record_size = 0;      // the record size of a record file's operation
+};
 
 }  // namespace platform

@@ -24,6 +24,15 @@ struct OpenHandle;
 
 namespace platform::host {
 
+// ---- The system's own words for an error -----------------------------------
+// What the system said of the last error a function of this seam met on the
+// calling thread since ForgetError (errno's words, GetLastError's message);
+// empty where none came, or where the refusal was the room's own without a
+// word of the system's (a FIFO's open). DOS forgets them before each file
+// operation and takes them when it fails.
+void ForgetError();
+std::string ErrorWords();
+
 // ---- The run ---------------------------------------------------------------
 // A directory as an absolute host path (as it is when it cannot be made one).
 std::string AbsoluteDirectory(const std::string& directory);

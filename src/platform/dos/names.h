@@ -38,6 +38,9 @@ struct ResolvedName {
   Device device = Device::None;
   std::string host_path;    // where the name lies on the host
   bool exists = false;      // the last component names an existing entry
+  // The name's drive letter, when no VARNEK_DRIVE_X maps it and the host has
+  // no drive of its own by that letter (error 3).
+  char unmapped_drive = 0;
 };
 
 // Resolves a DOS name, which ends at its first NUL: "\" and "/" separate
@@ -46,8 +49,9 @@ struct ResolvedName {
 // relative to `cwd`. "CON" and "NUL" (with any extension, in any
 // directory) are devices. On POSIX each component that has no exact match
 // matches a directory entry case-insensitively, a drive not given in
-// VARNEK_DRIVE_X is not found (3), and a leading separator is the host's
-// root; on Windows the names are the system's own (its drives, the root of
+// VARNEK_DRIVE_X is not found (3, with `unmapped_drive`), a name whose
+// directory is missing on the way is not found (3) with `host_path` where it
+// would lie, and a leading separator is the host's root; on Windows the names are the system's own (its drives, the root of
 // the run's drive).
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                             const std::map<std::string, std::string>& env);

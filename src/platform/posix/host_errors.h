@@ -11,8 +11,13 @@ namespace platform {
 
 struct FileStamp;
 
-// The DOS error for a host errno.
+// The DOS error for a host errno; the errno is kept as the system's words
+// for it (host::ErrorWords).
 std::uint16_t DosErrorFromErrno(int err);
+
+// A refusal of the room's own, DOS's `error`, kept with the errno that says
+// why (0 for none: a FIFO refused has no word of the system's).
+std::uint16_t KeepError(std::uint16_t error, int err);
 
 namespace host {
 

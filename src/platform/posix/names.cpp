@@ -7,13 +7,19 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_files.h"
 #include "platform/posix/host_errors.h"
 
 namespace platform {
 namespace {
+
+// The errno of the last error the seam met, as errno itself is: the calling
+// thread's (reader threads have their own).
+thread_local int kept_errno = 0;
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -71,7 +77,8 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                       static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
     auto it = env.find(var);
     if (it == env.end() || it->second.empty()) {
-      r.error = doserr::kPathNotFound;
+      r.error = KeepError(doserr::kPathNotFound, 0);
+      r.unmapped_drive = var.back();
       return r;
     }
     base = it->second;
@@ -114,7 +121,8 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
       base = Join(base, "..");
     }
   };
-  for (const auto& part : parts) {
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
     if (part.empty() || part == ".") continue;
     if (part == "..") {
       climb();
@@ -123,7 +131,11 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
     std::string dir = current();
     std::string match = MatchEntry(dir, part);
     if (match.empty() || !IsDirectory(Join(dir, match))) {
-      r.error = doserr::kPathNotFound;
+      // Where the name would lie, for the words said of it.
+      r.host_path = Join(dir, match.empty() ? part : match);
+      for (std::size_t j = i + 1; j < parts.size(); ++j) r.host_path = Join(r.host_path, parts[j]);
+      r.host_path = Join(r.host_path, last);
+      r.error = KeepError(doserr::kPathNotFound, match.empty() ? ENOENT : ENOTDIR);
       return r;
     }
     stack.push_back(match);
@@ -143,7 +155,21 @@ ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
   return r;
 }
 
+std::uint16_t KeepError(std::uint16_t error, int err) {
+  kept_errno = err;
+  return error;
+}
+
+namespace host {
+
+void ForgetError() { kept_errno = 0; }
+
+std::string ErrorWords() { return kept_errno != 0 ? std::strerror(kept_errno) : std::string(); }
+
+}  // namespace host
+
 std::uint16_t DosErrorFromErrno(int err) {
+  if (err != 0) kept_errno = err;
   switch (err) {
     case 0: return 0;
     case ENOENT: return doserr::kFileNotFound;

@@ -30,9 +30,10 @@ std::uint16_t IoError(int err) { return err == EBADF ? doserr::kAccessDenied : D
 
 bool Writable(const std::string& path) {
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::access(path.c_str(), W_OK) == 0;
+  if (::stat(path.c_str(), &st) != 0) return KeepError(doserr::kAccessDenied, errno) == 0;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return KeepError(doserr::kAccessDenied, EACCES) == 0;
+  if (::access(path.c_str(), W_OK) == 0) return true;
+  return KeepError(doserr::kAccessDenied, errno) == 0;
 }
 
 FileStamp StampOf(const struct stat& st) {
@@ -69,7 +70,8 @@ constexpr long kLeaseWaitStepNs = 10'000'000;  // 10 ms
 std::uint16_t OpenRegular(const std::string& path, int flags, int& fd) {
   fd = -1;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return doserr::kAccessDenied;
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return KeepError(doserr::kAccessDenied, S_ISDIR(st.st_mode) ? EISDIR : 0);
   int opened = -1;
   for (int step = 0;; ++step) {
     opened = ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -79,10 +81,11 @@ std::uint16_t OpenRegular(const std::string& path, int flags, int& fd) {
     struct timespec pause {0, kLeaseWaitStepNs};
     ::nanosleep(&pause, nullptr);
   }
-  if (opened < 0) return errno == ENXIO || errno == EWOULDBLOCK ? doserr::kAccessDenied : DosErrorFromErrno(errno);
+  if (opened < 0) return errno == ENXIO || errno == EWOULDBLOCK ? KeepError(doserr::kAccessDenied, errno)
+                                                                 : DosErrorFromErrno(errno);
   if (::fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(opened);
-    return doserr::kAccessDenied;
+    return KeepError(doserr::kAccessDenied, 0);
   }
   const int status = ::fcntl(opened, F_GETFL);
   if (status == -1 || ::fcntl(opened, F_SETFL, status & ~O_NONBLOCK) != 0) {
@@ -100,7 +103,8 @@ std::uint16_t OpenFile(const std::string& path, std::uint8_t mode, HostFile& fil
   int flags = (mode & 7) == 0 ? O_RDONLY : (mode & 7) == 1 ? O_WRONLY : O_RDWR;
   // Anything but a regular file is refused before its write access is asked.
   const FileKind kind = KindOf(path);
-  if (kind != FileKind::Regular && kind != FileKind::Missing) return doserr::kAccessDenied;
+  if (kind != FileKind::Regular && kind != FileKind::Missing)
+    return KeepError(doserr::kAccessDenied, kind == FileKind::Directory ? EISDIR : 0);
   if (flags != O_RDONLY && !Writable(path)) return doserr::kAccessDenied;
   int fd = -1;
   if (std::uint16_t e = OpenRegular(path, flags, fd)) return e;
@@ -119,7 +123,7 @@ std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
   if (exists) {
     struct stat st;
     if (::lstat(path.c_str(), &st) == 0) {
-      if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+      if (S_ISDIR(st.st_mode)) return KeepError(doserr::kAccessDenied, EISDIR);
       // A file that may not be written may not be replaced either.
       if (!S_ISLNK(st.st_mode) && !Writable(path)) return doserr::kAccessDenied;
       if (S_ISREG(st.st_mode)) perms = st.st_mode & 07777;
@@ -139,7 +143,7 @@ std::uint16_t MakeFile(const std::string& path, bool exists, HostFile& file) {
 std::uint16_t MakeScratchFile(const std::string& path, bool exists, HostFile& file) {
   struct stat st;
   if (exists && ::lstat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+    if (S_ISDIR(st.st_mode)) return KeepError(doserr::kAccessDenied, EISDIR);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) return DosErrorFromErrno(errno);
   }
   int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -150,7 +154,7 @@ std::uint16_t MakeScratchFile(const std::string& path, bool exists, HostFile& fi
 
 std::uint16_t RemoveFile(const std::string& path) {
   struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return doserr::kAccessDenied;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return KeepError(doserr::kAccessDenied, EISDIR);
   if (!S_ISLNK(st.st_mode) && !Writable(path)) return doserr::kAccessDenied;
   if (::unlink(path.c_str()) != 0) return DosErrorFromErrno(errno);
   return 0;
@@ -168,7 +172,7 @@ bool IsDirectory(const std::string& path) {
 
 std::uint16_t FindEntry(const std::string& directory, const std::string& mask, bool directories) {
   DIR* dir = ::opendir(directory.c_str());
-  if (!dir) return doserr::kPathNotFound;
+  if (!dir) return KeepError(doserr::kPathNotFound, errno);
   std::uint16_t result = doserr::kNoMoreFiles;
   while (dirent* e = ::readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
@@ -207,7 +211,7 @@ std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::in
   while (n < 0 && errno == EINTR);
   if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
     full = true;
-    return 0;
+    return KeepError(0, errno);  // the disk's words for the short write
   }
   if (n < 0) return IoError(errno);
   written = static_cast<std::size_t>(n);
@@ -294,7 +298,7 @@ std::uint16_t LockRange(HostFile f, std::int64_t at, std::int64_t length, bool l
   range.l_start = at;
   range.l_len = length;
   if (::fcntl(Fd(f), F_OFD_SETLK, &range) == 0) return 0;
-  if (errno == EAGAIN || errno == EACCES) return doserr::kLockViolation;
+  if (errno == EAGAIN || errno == EACCES) return KeepError(doserr::kLockViolation, 0);  // held: no fault of the system's
   return DosErrorFromErrno(errno);
 }
 
@@ -339,7 +343,7 @@ std::uint16_t CopyInSystem(HostFile from, std::int64_t from_at, HostFile to, std
   }
   if (n < 0 && (errno == ENOSPC || errno == EDQUOT)) {
     full = true;
-    return 0;
+    return KeepError(0, errno);
   }
   if (n < 0) return DosErrorFromErrno(errno);
   copied = n;

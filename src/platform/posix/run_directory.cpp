@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include "platform/dos/host_files.h"
+#include "platform/dos/names.h"
+#include "platform/posix/host_errors.h"
 
 extern char** environ;
 
@@ -71,10 +73,14 @@ enum class Lock { Taken, Held, Unavailable };
 // be opened (no read access) or the filesystem refuses it.
 Lock LockDirectory(const std::string& directory, HostFile& hold) {
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Lock::Unavailable;
+  if (fd < 0) {
+    KeepError(doserr::kAccessDenied, errno);
+    return Lock::Unavailable;
+  }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     ::close(fd);
+    if (err != EWOULDBLOCK) KeepError(doserr::kAccessDenied, err);
     return err == EWOULDBLOCK ? Lock::Held : Lock::Unavailable;
   }
   hold = fd;
@@ -109,10 +115,14 @@ Lock LockClaimFile(const std::string& directory, const std::string& sharing_like
     made = false;
     fd = ::open(path.c_str(), kFlags);
   }
-  if (fd < 0) return Lock::Unavailable;
+  if (fd < 0) {
+    KeepError(doserr::kAccessDenied, errno);
+    return Lock::Unavailable;
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    KeepError(doserr::kAccessDenied, 0);
     return Lock::Unavailable;
   }
   ShareLikeBoard(fd, sharing_like, made);
@@ -122,6 +132,7 @@ Lock LockClaimFile(const std::string& directory, const std::string& sharing_like
   if (::fcntl(fd, F_OFD_SETLK, &whole) != 0) {
     const int err = errno;
     ::close(fd);
+    if (err != EAGAIN && err != EACCES) KeepError(doserr::kAccessDenied, err);
     return err == EAGAIN || err == EACCES ? Lock::Held : Lock::Unavailable;
   }
   hold = fd;

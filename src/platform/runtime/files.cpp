@@ -20,6 +20,29 @@ std::string NameOf(const File& f) { return std::string(f.name.data(), strnlen(f.
 
 bool IsOpen(const File& f) { return f.mode == FileMode::InOut || f.mode == FileMode::Input || f.mode == FileMode::Output; }
 
+// A read or write of an open record file that came short: the run's last
+// failure, with where it began, what it asked and how far it got.
+void NoteShort(PcState& s, const File& f, FileOperation operation, std::uint16_t code, std::int64_t wanted,
+               std::int64_t done) {
+  const auto handle = static_cast<std::uint16_t>(f.handle);
+  const OpenHandle* h = dos::Lookup(s, handle);
+  dos::NoteHandleFailure(s, handle,
+                         {.operation = operation,
+                          .error = code,
+                          .at = h != nullptr ? h->position - done : -1,
+                          .wanted = wanted,
+                          .done = done,
+                          .record_size = f.record_size});
+}
+
+// A name longer than the file record holds opens nothing.
+void NoteTooLong(PcState& s, const File& f, FileOperation operation) {
+  dos::NoteFailure(s, {.operation = operation,
+                       .dos_name = NameOf(f),
+                       .error = doserr::kPathNotFound,
+                       .name_too_long = true});
+}
+
 // True when the operation may go on: nothing pending, and the file open.
 bool Ready(PcState& s, File& f) {
   if (s.io_result) return false;
@@ -32,6 +55,7 @@ bool ReadyClosed(PcState& s, File& f) {
   if (s.io_result) return false;
   if (f.mode == FileMode::Closed && f.name_too_long) {
     s.io_result = doserr::kPathNotFound;
+    NoteTooLong(s, f, FileOperation::Rename);
     return false;
   }
   if (f.mode == FileMode::Closed) return true;
@@ -76,6 +100,7 @@ void OpenRecordFile(PcState& s, File& f, std::uint16_t record_size, bool create,
   CloseIfOpen(s, f);
   std::string name = NameOf(f);
   std::uint16_t handle = create ? 1 : 0;
+  if (f.name_too_long) NoteTooLong(s, f, create ? FileOperation::Create : FileOperation::Open);
   std::uint16_t e = f.name_too_long ? doserr::kPathNotFound
                     : name.empty()    ? 0
                     : create && scratch ? dos::CreateScratch(s, name, handle)
@@ -111,8 +136,12 @@ void Pc::Read(File& f, void* record, Site site) {
   if (Ready(s, f)) {
     std::uint16_t got = 0;
     std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, got);
-    if (e) s.io_result = e;
-    else if (got != f.record_size) s.io_result = kReadShort;
+    if (e) {
+      s.io_result = e;
+    } else if (got != f.record_size) {
+      s.io_result = kReadShort;
+      NoteShort(s, f, FileOperation::Read, kReadShort, f.record_size, got);
+    }
   }
   AfterIo(site);
 }
@@ -122,8 +151,12 @@ void Pc::Write(File& f, const void* record, Site site) {
   if (Ready(s, f)) {
     std::uint16_t written = 0;
     std::uint16_t e = dos::Write(s, static_cast<std::uint16_t>(f.handle), record, f.record_size, written);
-    if (e) s.io_result = e;
-    else if (written != f.record_size) s.io_result = kWriteShort;
+    if (e) {
+      s.io_result = e;
+    } else if (written != f.record_size) {
+      s.io_result = kWriteShort;
+      NoteShort(s, f, FileOperation::Write, kWriteShort, f.record_size, written);
+    }
   }
   AfterIo(site);
 }
@@ -141,6 +174,9 @@ void Pc::CopyRecords(File& from, File& to, std::int32_t records, Site site) {
       s.io_result = e;
     } else if (copied != bytes) {
       s.io_result = short_write ? kWriteShort : kReadShort;
+      // A short read is the source's end; a short write the copy's disk.
+      if (short_write) NoteShort(s, to, FileOperation::Write, kWriteShort, bytes, copied);
+      else NoteShort(s, from, FileOperation::Read, kReadShort, bytes, copied);
     }
   }
   AfterIo(site);
@@ -215,7 +251,11 @@ void Pc::BlockWrite(File& f, const void* buffer, std::int32_t records, Site site
     if (records < 0) s.io_result = kOutOfRange;
     else if (std::uint16_t e = dos::WriteThrough(s, static_cast<std::uint16_t>(f.handle), buffer, bytes, written))
       s.io_result = e;
-    else if (written != bytes) s.io_result = kWriteShort;
+    else if (written != bytes) {
+      s.io_result = kWriteShort;
+      NoteShort(s, f, FileOperation::Write, kWriteShort, static_cast<std::int64_t>(bytes),
+                static_cast<std::int64_t>(written));
+    }
   }
   AfterIo(site);
 }
@@ -258,8 +298,12 @@ void Pc::ReadPart(File& f, std::int32_t record, std::uint16_t offset, void* byte
   auto& s = *state_;
   if (SeekPart(s, f, record, offset)) {
     std::uint16_t got = 0;
-    if (std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), bytes, count, got)) s.io_result = e;
-    else if (got != count) s.io_result = kReadShort;
+    if (std::uint16_t e = dos::Read(s, static_cast<std::uint16_t>(f.handle), bytes, count, got)) {
+      s.io_result = e;
+    } else if (got != count) {
+      s.io_result = kReadShort;
+      NoteShort(s, f, FileOperation::Read, kReadShort, count, got);
+    }
   }
   AfterIo(site);
 }
@@ -269,9 +313,12 @@ void Pc::WritePart(File& f, std::int32_t record, std::uint16_t offset, const voi
   auto& s = *state_;
   if (SeekPart(s, f, record, offset)) {
     std::size_t written = 0;
-    if (std::uint16_t e = dos::WriteThrough(s, static_cast<std::uint16_t>(f.handle), bytes, count, written))
+    if (std::uint16_t e = dos::WriteThrough(s, static_cast<std::uint16_t>(f.handle), bytes, count, written)) {
       s.io_result = e;
-    else if (written != count) s.io_result = kWriteShort;
+    } else if (written != count) {
+      s.io_result = kWriteShort;
+      NoteShort(s, f, FileOperation::Write, kWriteShort, count, static_cast<std::int64_t>(written));
+    }
   }
   AfterIo(site);
 }
@@ -326,7 +373,11 @@ void LockRange(PcState& s, File& f, std::int32_t first, std::int32_t count, bool
   }
   const std::int64_t at = static_cast<std::int64_t>(first) * f.record_size;
   const std::int64_t length = static_cast<std::int64_t>(count) * f.record_size;
-  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, length, lock)) s.io_result = e;
+  if (std::uint16_t e = dos::Lock(s, static_cast<std::uint16_t>(f.handle), at, length, lock)) {
+    s.io_result = e;
+    s.last_failure.record_size = f.record_size;  // so that it is said as a record
+    s.last_failure.wanted = length;
+  }
 }
 }  // namespace
 

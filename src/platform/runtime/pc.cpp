@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "platform/runtime/error_place.h"
@@ -35,10 +36,12 @@ Pc::~Pc() { dos::CloseAll(*state_); }
 
 int Pc::Run(const std::function<void(Pc&)>& program) {
   int exit_code = 0;
+  state_->end = RunEnd{};
   try {
     program(*this);
   } catch (const HaltSignal& halt) {
     exit_code = halt.exit_code;
+    if (state_->end.kind == RunEnd::Kind::Returned) state_->end.kind = RunEnd::Kind::Halted;
   } catch (...) {
     dos::CloseAll(*state_);
     state_->host.Finish(View());
@@ -46,28 +49,38 @@ int Pc::Run(const std::function<void(Pc&)>& program) {
   }
   dos::CloseAll(*state_);
   state_->host.Finish(View());
+  state_->end.exit_code = exit_code;
   return exit_code;
 }
 
 void Pc::SetIoChecking(bool on) { state_->io_checking = on; }
 bool Pc::IoChecking() const { return state_->io_checking; }
 
+// Taking the result settles the failures noted so far: the program has
+// dealt with them, unless it gives the same result back to stop with.
 std::uint16_t Pc::IOResult() {
-  std::uint16_t r = state_->io_result;
-  state_->io_result = 0;
+  auto& s = *state_;
+  std::uint16_t r = s.io_result;
+  s.io_result = 0;
+  s.taken_code = r;
+  s.taken_mark = s.io_mark;
+  s.io_mark = s.failures;
   return r;
 }
 
 std::uint16_t Pc::PendingIoResult() const { return state_->io_result; }
 
 void Pc::SetIoError(std::uint16_t code) {
-  if (!state_->io_result) state_->io_result = code;
+  auto& s = *state_;
+  if (s.io_result || !code) return;
+  s.io_result = code;
+  if (code == s.taken_code) s.io_mark = s.taken_mark;
 }
 
 void Pc::CheckIo(Site site) {
   if (std::uint16_t code = state_->io_result) {
     state_->io_result = 0;
-    RunError(code, site);
+    Stop(code, site, true);
   }
 }
 
@@ -75,11 +88,19 @@ void Pc::AfterIo(Site site) {
   if (state_->io_checking) CheckIo(site);
 }
 
-void Pc::RunError(std::uint16_t code, Site site) {
+void Pc::RunError(std::uint16_t code, Site site) { Stop(code, site, false); }
+
+void Pc::Stop(std::uint16_t code, Site site, bool io) {
   auto& s = *state_;
+  RunEnd& end = s.end;
+  end.kind = RunEnd::Kind::RunError;
+  end.error = code;
+  end.segment = ModuleNumber(site.file_name());
+  end.offset = static_cast<std::uint16_t>(site.line() & 0xFFFF);
+  if (io && s.failures > s.io_mark) end.cause = s.last_failure;
   char report[64];
-  int n = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n", code & 0xFFu,
-                        ModuleNumber(site.file_name()), static_cast<unsigned>(site.line() & 0xFFFF));
+  int n = std::snprintf(report, sizeof report, "Runtime error %03u at %04X:%04X.\r\n", code & 0xFFu, end.segment,
+                        static_cast<unsigned>(end.offset));
   std::uint16_t written = 0;
   // Standard output on the console device: what a text written through it
   // left half read (a template that ends inside an escape sequence) must not
@@ -90,6 +111,48 @@ void Pc::RunError(std::uint16_t code, Site site) {
 }
 
 void Pc::Halt(int exit_code) { throw HaltSignal{exit_code}; }
+
+namespace {
+
+// Whether a failure was of the name a refusal is about: a name the program
+// cut short for DOS (to 64 or 79 characters) is the start of it.
+bool FailedOn(const FileFailure& failure, std::string_view subject) {
+  return failure.operation != FileOperation::None && !failure.dos_name.empty() &&
+         subject.substr(0, failure.dos_name.size()) == failure.dos_name;
+}
+
+}  // namespace
+
+void Pc::Refuse(int refusal, std::string_view subject, int exit_code) {
+  auto& s = *state_;
+  RunEnd& end = s.end;
+  end.kind = RunEnd::Kind::Refused;
+  end.refusal = refusal;
+  end.subject = std::string(subject);
+  if (!subject.empty()) {
+    const ResolvedName r = dos::Resolve(s, subject);
+    end.subject_path = r.host_path;
+    end.subject_kind = dos::KindOf(s, subject);
+  }
+  if (FailedOn(s.last_failure, subject)) end.cause = s.last_failure;
+  throw HaltSignal{exit_code};
+}
+
+void Pc::Fail(File& f, FileOperation operation, std::uint16_t code, Site site) {
+  auto& s = *state_;
+  FileFailure failure{.operation = operation, .error = code, .record_size = f.record_size};
+  if (f.handle >= 0) {
+    dos::NoteHandleFailure(s, static_cast<std::uint16_t>(f.handle), std::move(failure));
+  } else {
+    failure.dos_name = std::string(f.name.data(), strnlen(f.name.data(), f.name.size()));
+    dos::NoteFailure(s, std::move(failure));
+  }
+  Stop(code, site, true);
+}
+
+const RunEnd& Pc::End() const { return state_->end; }
+
+const FileFailure& Pc::LastFailure() const { return state_->last_failure; }
 
 void* Pc::GetMem(std::size_t bytes, Site site) {
   auto& s = *state_;
@@ -135,6 +198,10 @@ DirectoryClaim Pc::ClaimDirectory(std::string_view sharing_like) {
 }
 
 FileKind Pc::KindOf(std::string_view name) { return dos::KindOf(*state_, name); }
+
+char Pc::UnmappedDrive(std::string_view name) {
+  return name.empty() ? 0 : dos::Resolve(*state_, name).unmapped_drive;
+}
 
 const std::vector<std::string>& Pc::Warnings() const { return state_->warnings; }
 void Pc::Warn(std::string_view warning) { dos::Warn(*state_, std::string(warning)); }

@@ -87,6 +87,32 @@ struct RunOptions {
   std::optional<std::array<int, 3>> standard_handles;
 };
 
+// What ended a run, for the words said after it (Pc::End).
+struct RunEnd {
+  enum class Kind {
+    Returned,  // the program returned
+    Halted,    // Halt, and Ctrl-Break
+    Refused,   // Refuse: the program would not go on, and said so on the screen
+    RunError,  // the run-time error stop
+  };
+  Kind kind = Kind::Returned;
+  int exit_code = 0;
+  // A run-time error stop: its code and its place, as the report gives them.
+  std::uint16_t error = 0;
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+  // A refusal: the program's own number for it, the DOS name it is about
+  // (empty for none), where that name leads on the host and what it names.
+  int refusal = 0;
+  std::string subject;
+  std::string subject_path;
+  FileKind subject_kind = FileKind::Missing;
+  // The failed file operation behind it, where there was one: for a
+  // run-time error the failure its check met, for a refusal the last failure
+  // on its subject.
+  std::optional<FileFailure> cause;
+};
+
 // Observes every interrupt call (tests check the BIOS calls made).
 using InterruptTrace = std::function<void(std::uint8_t number, const Registers& in)>;
 
@@ -142,6 +168,19 @@ class Pc {
   void CheckIo(Site site = Site::current());
   [[noreturn]] void RunError(std::uint16_t code, Site site);
   [[noreturn]] void Halt(int exit_code);
+  // Ends the run as Halt does, once the program has said on the screen why
+  // it will not go on: `refusal` is the program's own number for the
+  // reason, `subject` the DOS name it is about (empty for none).
+  [[noreturn]] void Refuse(int refusal, std::string_view subject, int exit_code = 0);
+  // Stops the run with `code` as a failed `operation` on the open file `f`
+  // would: the program's own refusal of what a file did (it kept changing),
+  // noted as the run's last failure.
+  [[noreturn]] void Fail(File& f, FileOperation operation, std::uint16_t code, Site site = Site::current());
+  // How the run ended, once Run has returned.
+  const RunEnd& End() const;
+  // The run's last failed file operation: on which name, where it led, what
+  // DOS and the host said of it (for the words said of a failure).
+  const FileFailure& LastFailure() const;
 
   // ---- Record files --------------------------------------------------------
   std::uint8_t GetFileMode() const;  // the open mode byte, initially 2
@@ -260,6 +299,9 @@ class Pc {
   // What a DOS name names, links followed: Missing for no file at all (and
   // for an empty name), Device for CON and NUL.
   FileKind KindOf(std::string_view name);
+  // The drive letter a DOS name begins with, when no VARNEK_DRIVE_X maps it
+  // and the host has no drive of that letter; 0 otherwise.
+  char UnmappedDrive(std::string_view name);
   // What went wrong after a change was already in place (a directory that
   // could not be flushed to disk), for the run's end to say; in order.
   const std::vector<std::string>& Warnings() const;
@@ -311,6 +353,9 @@ class Pc {
 
  private:
   void AfterIo(Site site);  // the check that follows each operation while checking is on
+  // The run-time error stop; `io` for a failed I/O check, whose failure is
+  // kept as its cause when one was noted since the program last took a result.
+  [[noreturn]] void Stop(std::uint16_t code, Site site, bool io);
   std::size_t ReadText(TextFile& t, char* dest, std::size_t capacity, Site site);
   std::unique_ptr<PcState> state_;
 };

@@ -44,6 +44,13 @@ struct PcState : ConsoleState, DosState {
   // Run-time.
   IoResult io_result;
   bool io_checking = true;
+  // Which of DOS's noted failures a stop may take as its cause: those noted
+  // since the program last took a pending result (IOResult), unless it gave
+  // that result back (SetIoError) to stop with.
+  std::uint32_t io_mark = 0;
+  std::uint16_t taken_code = 0;
+  std::uint32_t taken_mark = 0;
+  RunEnd end;
   std::uint8_t file_mode = 2;
   std::size_t heap_used = 0;
   InterruptTrace trace;

@@ -15,6 +15,7 @@ constexpr std::uint16_t kNotOpen = 103;
 constexpr std::uint16_t kNotOpenForInput = 104;
 constexpr std::uint16_t kNotOpenForOutput = 105;
 constexpr std::uint16_t kBadNumber = 106;
+constexpr std::uint16_t kWriteShort = 101;
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr int kEnd = -1;
 
@@ -37,7 +38,11 @@ std::uint16_t FileWrite(TextFile& t) {
   std::uint16_t e = 0;
   if (t.buf_pos > 0) {
     e = dos::Write(Owner(t), static_cast<std::uint16_t>(t.handle), t.buf_ptr, t.buf_pos, written);
-    if (!e && written != t.buf_pos) e = 101;  // disk full
+    if (!e && written != t.buf_pos) {
+      e = kWriteShort;  // disk full
+      dos::NoteHandleFailure(Owner(t), static_cast<std::uint16_t>(t.handle),
+                             {.operation = FileOperation::Write, .error = e, .wanted = t.buf_pos, .done = written});
+    }
   }
   t.buf_pos = 0;
   return e;
@@ -325,6 +330,9 @@ std::int32_t Pc::ReadInteger(TextFile& t, Site site) {
       if (!s.io_result && (overlong || !ParseNumber(token, value))) {
         value = 0;
         s.io_result = kBadNumber;
+        if (t.handle >= 0)
+          dos::NoteHandleFailure(s, static_cast<std::uint16_t>(t.handle),
+                                 {.operation = FileOperation::Read, .error = kBadNumber});
       }
     }
     EndStatement(s, t);

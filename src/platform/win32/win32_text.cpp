@@ -3,9 +3,17 @@
 #include <windows.h>
 
 #include "platform/console/cp437.h"
+#include "platform/dos/host_files.h"
 #include "platform/dos/names.h"
 
 namespace platform::win32 {
+namespace {
+
+// The system's error code of the last error the seam met, as GetLastError's
+// own: the calling thread's.
+thread_local unsigned long kept_error = 0;
+
+}  // namespace
 
 std::wstring Wide(std::string_view utf8) {
   if (utf8.empty()) return {};
@@ -68,6 +76,7 @@ std::string HostPath(std::wstring_view system_path) {
 }
 
 std::uint16_t DosError(unsigned long e) {
+  if (e != ERROR_SUCCESS) kept_error = e;
   switch (e) {
     case ERROR_SUCCESS: return 0;
     case ERROR_DISK_FULL:
@@ -121,3 +130,11 @@ std::string SystemMessage(unsigned long e) {
 }
 
 }  // namespace platform::win32
+
+namespace platform::host {
+
+void ForgetError() { win32::kept_error = 0; }
+
+std::string ErrorWords() { return win32::kept_error != 0 ? win32::SystemMessage(win32::kept_error) : std::string(); }
+
+}  // namespace platform::host

@@ -25,7 +25,8 @@ std::wstring SystemPath(const std::string& host_path);
 std::string HostPath(std::wstring_view system_path);
 
 // The DOS error for a Windows error code (GetLastError's): codes 1 to 88
-// are DOS's own; the rest map to their kind.
+// are DOS's own; the rest map to their kind. The code is kept for the
+// system's words on it (host::ErrorWords).
 std::uint16_t DosError(unsigned long win32_error);
 // The same for the last error of the calling thread.
 std::uint16_t LastDosError();
