@@ -119,4 +119,35 @@ std::string WritingFailed(std::uint16_t error);
 
 }  // namespace export_words
 
+// ---- varnek trash, varnek undelete ----------------------------------------------------
+// Their messages: on standard error after "varnek trash: " or "varnek
+// undelete: ", and on standard output.
+namespace trash_words {
+
+inline constexpr std::string_view kTrashCommand = "varnek trash";
+inline constexpr std::string_view kUndeleteCommand = "varnek undelete";
+
+std::string UnknownOption(std::string_view option);
+std::string UnexpectedArgument(std::string_view argument);
+std::string WhichRecord();
+std::string NotANumber(std::string_view argument);
+std::string RunningThere(std::string_view directory);
+std::string CannotLock(std::string_view directory);
+std::string MidDeletion(std::string_view records, std::string_view directory, std::string_view journal);
+std::string NotKept(std::uint32_t number, std::string_view directory);
+std::string EndsInAPart(std::string_view records);
+std::string Full(std::string_view records, std::int32_t count);
+std::string StillThere(std::uint32_t number, std::string_view name, std::string_view records, std::int32_t there);
+std::string NotWhole(std::string_view records);
+// On standard output, with their line ends.
+std::string Empty(std::string_view directory);
+std::string Heading();
+// One kept record: its number, its name (UTF-8, 25 characters), the record
+// number it had, when it was deleted (YYYY-MM-DD HH:MM:SS).
+std::string Line(std::uint32_t number, std::string_view name, std::int32_t record, std::string_view when);
+std::string Removed(std::int32_t count);
+std::string Back(std::int32_t record, std::string_view name, std::string_view records, std::int32_t now);
+
+}  // namespace trash_words
+
 }  // namespace varnek

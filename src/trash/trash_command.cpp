@@ -7,6 +7,7 @@
 
 #include "export/export_text.h"
 #include "export/standard_streams.h"
+#include "messages/messages.h"
 #include "records/form_record.h"
 #include "records/in_place.h"
 #include "records/move_down.h"
@@ -16,6 +17,8 @@
 namespace varnek {
 
 namespace {
+
+namespace words = trash_words;
 
 constexpr std::uint8_t kDirectoryEntry = 0x10;
 constexpr std::int32_t kPieceRecords = 45;  // records compared at a time
@@ -48,7 +51,7 @@ TrashArgs ParseTrashArgs(TrashCommand command, std::span<const std::string_view>
       if (arg == "--") options_done = true;
       else if (arg == "-h" || arg == "--help") parsed.help = true;
       else if (arg == "--empty" && command == TrashCommand::List) parsed.empty = true;
-      else parsed.error = "unrecognized option '" + std::string(arg) + "'";
+      else parsed.error = words::UnknownOption(arg);
       continue;
     }
     operands.push_back(arg);
@@ -56,25 +59,20 @@ TrashArgs ParseTrashArgs(TrashCommand command, std::span<const std::string_view>
   if (!parsed.error.empty() || parsed.help) return parsed;
   if (command == TrashCommand::Undelete) {
     if (operands.empty()) {
-      parsed.error = "which record? give its number in the trash (varnek trash lists them)";
+      parsed.error = words::WhichRecord();
       return parsed;
     }
     const std::optional<std::uint32_t> n = Number(operands.front());
     if (!n) {
-      parsed.error = "'" + std::string(operands.front()) + "' is not a number of the trash";
+      parsed.error = words::NotANumber(operands.front());
       return parsed;
     }
     parsed.number = *n;
     operands.erase(operands.begin());
   }
-  if (operands.size() > 1) parsed.error = "unexpected argument '" + std::string(operands[1]) + "'";
+  if (operands.size() > 1) parsed.error = words::UnexpectedArgument(operands[1]);
   else if (!operands.empty()) parsed.directory = std::string(operands.front());
   return parsed;
-}
-
-std::string Padded(std::string text, std::size_t width, bool right) {
-  if (text.size() < width) text.insert(right ? 0 : text.size(), width - text.size(), ' ');
-  return text;
 }
 
 std::string Digits(unsigned value, std::size_t width) {
@@ -96,18 +94,17 @@ class TrashRun {
   }
 
   [[noreturn]] void Run() {
-    if (pc_.FindFirst(".", kDirectoryEntry) != 0) Fail("there is no directory " + Where());
+    if (pc_.FindFirst(".", kDirectoryEntry) != 0) Fail(export_words::NoDirectory(Where()));
     switch (pc_.ClaimDirectory(kRecordsDat)) {
       case platform::DirectoryClaim::Claimed:
         break;
       case platform::DirectoryClaim::HeldElsewhere:
-        Fail("Varnek is running in " + Where() + "; try again once it has ended");
+        Fail(words::RunningThere(Where()));
       case platform::DirectoryClaim::Impossible:
-        Fail("cannot lock " + Where() + " against a Varnek starting there meanwhile");
+        Fail(words::CannotLock(Where()));
     }
     if (pc_.FindFirst(kMoveJournal, 0) == 0)
-      Fail(std::string(kRecordFile) + " in " + Where() + " is in the middle of a deletion (" + kMoveJournal +
-           " is there); start varnek there to finish it first");
+      Fail(words::MidDeletion(kRecordFile, Where(), kMoveJournal));
     SettleTrash(pc_);
     if (command_ == TrashCommand::Undelete) Undelete();
     if (args_.empty) Empty();
@@ -119,30 +116,27 @@ class TrashRun {
   std::string Name(const std::string& name) const { return text_.Utf8(TrimPadding(name)); }
 
   [[noreturn]] void Fail(std::string_view message) {
-    SayError(pc_, error_, message, command_ == TrashCommand::List ? "varnek trash" : "varnek undelete");
+    SayError(pc_, error_, message, command_ == TrashCommand::List ? words::kTrashCommand : words::kUndeleteCommand);
     pc_.Halt(1);
   }
 
   [[noreturn]] void Say(const std::string& text) {
     out_.text() += text;
-    if (!out_.Write()) Fail("writing the output failed (DOS error " + std::to_string(out_.error()) + ")");
+    if (!out_.Write()) Fail(export_words::WritingFailed(out_.error()));
     pc_.Halt(0);
   }
 
   [[noreturn]] void List() {
     const std::vector<TrashEntry> kept = KeptRecords(pc_);
-    if (kept.empty()) Say("The trash of " + Where() + " is empty.\n");
-    std::string text = "NUMBER  NAME                       RECORD  DELETED\n";
-    for (const TrashEntry& e : kept)
-      text += Padded(std::to_string(e.number), 6, true) + "  " + text_.Utf8(e.name) + "  " +
-              Padded(std::to_string(e.record), 6, true) + "  " + When(e.when) + "\n";
+    if (kept.empty()) Say(words::Empty(Where()));
+    std::string text = words::Heading();
+    for (const TrashEntry& e : kept) text += words::Line(e.number, text_.Utf8(e.name), e.record, When(e.when));
     Say(text);
   }
 
   [[noreturn]] void Empty() {
     const std::int32_t removed = EmptyTrash(pc_);
-    Say(removed == 1 ? std::string("1 deleted record removed from the trash for good.\n")
-                     : std::to_string(removed) + " deleted records removed from the trash for good.\n");
+    Say(words::Removed(removed));
   }
 
   // Where RECORDS.DAT holds these bytes as a record: its number, else 0.
@@ -163,9 +157,7 @@ class TrashRun {
   [[noreturn]] void Undelete() {
     FormRecord bytes;
     const std::optional<TrashEntry> entry = FindKept(pc_, args_.number, bytes);
-    if (!entry)
-      Fail("the trash of " + Where() + " keeps no record numbered " + std::to_string(args_.number) +
-           " (varnek trash lists them)");
+    if (!entry) Fail(words::NotKept(args_.number, Where()));
     platform::File records;
     pc_.Assign(records, kRecordFile);
     if (pc_.FindFirst(kRecordFile, 0) != 0) {
@@ -175,13 +167,12 @@ class TrashRun {
       pc_.Reset(records, kFormRecordSize);
     }
     if (!WaitForWholeRecords(pc_, records, kFormRecordSize))
-      Fail(std::string(kRecordFile) + " ends in a part record: another program may be writing it; try again");
+      Fail(words::EndsInAPart(kRecordFile));
     const std::int32_t count = pc_.FileSize(records);
     if (count >= kMaxRecords)
-      Fail(std::string(kRecordFile) + " holds " + std::to_string(count) + " records, as many as Varnek can number");
+      Fail(words::Full(kRecordFile, count));
     if (const std::int32_t there = FindInRecords(records, count, bytes))
-      Fail("record " + std::to_string(args_.number) + " of the trash (" + Name(entry->name) + ") is still in " +
-           kRecordFile + ", as record " + std::to_string(there));
+      Fail(words::StillThere(args_.number, Name(entry->name), kRecordFile, there));
     // Another program appending at the same moment goes before or after it.
     const std::int64_t where = pc_.BlockAppend(records, &bytes, 1);
     pc_.Commit(records);
@@ -192,11 +183,9 @@ class TrashRun {
     const bool whole = aligned && WaitForWholeRecords(pc_, records, kFormRecordSize);
     pc_.Close(records);
     if (!whole || std::memcmp(&back, &bytes, kFormRecordSize) != 0)
-      Fail("the record put back does not stand whole in " + std::string(kRecordFile) +
-           " (another program wrote there at the same moment); it stays in the trash");
+      Fail(words::NotWhole(kRecordFile));
     TakeFromTrash(pc_, args_.number);
-    Say("Record " + std::to_string(entry->record) + " (" + Name(entry->name) + ") is back in " + kRecordFile +
-        " as record " + std::to_string(at + 1) + ".\n");
+    Say(words::Back(entry->record, Name(entry->name), kRecordFile, at + 1));
   }
 
   platform::Pc& pc_;
@@ -219,7 +208,7 @@ int RunTrashCommand(platform::Host& host, platform::RunOptions options, TrashCom
       platform::TextFile error;
       AssignStandardError(p, error);
       if (!parsed.error.empty()) {
-        SayError(p, error, parsed.error, command == TrashCommand::List ? "varnek trash" : "varnek undelete");
+        SayError(p, error, parsed.error, command == TrashCommand::List ? words::kTrashCommand : words::kUndeleteCommand);
         p.Write(error, kTrashUsage);
         p.Halt(2);
       }
