@@ -42,8 +42,8 @@ struct CommandRun {
 // and error caught in files.
 CommandRun Command(const TempDir& dir, TrashCommand command, std::vector<std::string> args) {
   TempDir streams;
-  const int out = ::open((streams / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = ::open((streams / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int out = ::open((streams / "out").string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const int err = ::open((streams / "err").string().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   platform::ScriptedHost host;
   platform::RunOptions options = testing::Run::Options(dir);
   options.standard_handles = std::array<int, 3>{-1, out, err};
