@@ -2,6 +2,7 @@
 // RECORDS.DAT as the questionnaire program does: neither write takes the
 // other's place.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,6 +65,36 @@ TEST(Trash, AnUndeleteBesideAnAppenderLosesNeitherRecord) {
   EXPECT_EQ(std::count(left.begin(), left.end(), 2), 1);
   std::sort(left.begin(), left.end());
   for (int n = 100; n < 300; ++n) EXPECT_TRUE(std::binary_search(left.begin(), left.end(), n)) << n;
+}
+
+// The trash has RECORDS.DAT's mode and group, and a RECORDS.DAT that
+// undelete has to make again gets them back.
+TEST(Trash, TheTrashAndARecordsDatMadeAgainHaveTheKeptAccess) {
+  TempDir dir;
+  WriteRecords(dir, 1);
+  ::chmod((dir / "RECORDS.DAT").c_str(), 0640);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir / "RECORDS.DAT").c_str(), 0, 4500), 0);
+  }
+  {
+    testing::OtherProgram host;
+    ASSERT_EQ(testing::Delete(dir, host, 1, 1).exit_code, 0);
+  }
+  ::unlink((dir / "RECORDS.DAT").c_str());
+  platform::ScriptedHost host;
+  const std::vector<std::string_view> args = {"1", dir.path().c_str()};
+  platform::RunOptions options;
+  options.environment = std::map<std::string, std::string>{};
+  ASSERT_EQ(RunTrashCommand(host, options, TrashCommand::Undelete, args), 0);
+  for (const char* name : {"RECORDS.DAT", "VARNEK.DEL"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << name;
+    if (root) {
+      EXPECT_EQ(st.st_gid, 4500u) << name;
+    }
+  }
 }
 
 }  // namespace
