@@ -99,6 +99,17 @@ class PtyChild {
     return true;
   }
 
+  // Reads the terminal until `done` holds (it is asked after every read);
+  // false when `limit` passes first.
+  bool ReadUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5s) {
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      ReadSome(20);
+    }
+    return true;
+  }
+
   void Type(const std::string& bytes) {
     ssize_t ignored = ::write(master_, bytes.data(), bytes.size());
     (void)ignored;
