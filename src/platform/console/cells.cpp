@@ -44,9 +44,9 @@ constexpr char32_t kConsoleLookAlikes[11] = {
 
 // The same from code page 437 alone, for a terminal that draws its bytes:
 // the box corners and the small corner are the code page's own, the stroke a
-// bar, the mark its small square, and the marker a dot growing into a ring
-// from letters, since the code page's rings are bytes that act (HT) or sit
-// high in the cell (the degree sign).
+// bar, the mark its small square, and the marker grows from the code page's
+// two dots into the letters o and O: its only ring is a byte such a terminal
+// acts on (HT), and its degree sign sits high in the cell.
 constexpr char32_t kCp437LookAlikes[11] = {
     U'\u250C',  // 160 upper left corner (218)
     U'\u2510',  // 161 upper right corner (191)

@@ -620,7 +620,7 @@ void TerminalHost::Impl::UpdateSize() {
   const bool reported = ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
   if (bbs) {
     // A serial line or a bare pseudo-terminal reports no size: a BBS
-    // terminal's own is taken.
+    // terminal's 80x25 is taken.
     columns = reported ? ws.ws_col : terminal::kAssumedColumns;
     rows = reported ? ws.ws_row : terminal::kAssumedRows;
   } else {
