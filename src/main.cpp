@@ -47,9 +47,17 @@ void SayStop(const platform::RunEnd& end) {
   std::cerr << std::flush;
 }
 
+// The console's charset as the command line asks for it.
+platform::ConsoleSettings ConsoleSettingsFor(varnek::Charset charset) {
+  platform::ConsoleSettings settings;
+  if (charset == varnek::Charset::kUtf8) settings.charset = platform::ConsoleCharset::kUtf8;
+  if (charset == varnek::Charset::kCp437) settings.charset = platform::ConsoleCharset::kCp437;
+  return settings;
+}
+
 // The screen and keys of the run: the system's console, or a window of its own.
-std::unique_ptr<platform::Host> OpenHost(bool window) {
-  if (!window) return platform::OpenConsoleHost();
+std::unique_ptr<platform::Host> OpenHost(const varnek::Invocation& call) {
+  if (!call.window) return platform::OpenConsoleHost(ConsoleSettingsFor(call.charset));
 #if VARNEK_HAVE_WINDOW
   return platform::WindowHost::Open();
 #else
@@ -57,14 +65,15 @@ std::unique_ptr<platform::Host> OpenHost(bool window) {
 #endif
 }
 
-int RunProgram(const std::string& directory, bool window) {
+int RunProgram(const varnek::Invocation& call) {
+  const std::string& directory = call.directory;
   if (std::string problem = platform::RunDirectoryProblem(directory); !problem.empty()) {
     std::cerr << "varnek: cannot work in '" << directory << "': " << problem << "\n";
     return varnek::kExitWrongUse;
   }
   std::unique_ptr<platform::Host> host;
   try {
-    host = OpenHost(window);
+    host = OpenHost(call);
   } catch (const std::exception& e) {
     std::cerr << "varnek: " << e.what() << "\n";
     return varnek::kExitFailed;
@@ -99,5 +108,5 @@ int main(int argc, char** argv) {
   std::vector<std::string_view> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   varnek::Invocation call = varnek::ParseArguments(args);
   if (call.action != varnek::Invocation::Action::kRun) return Answer(varnek::ReplyTo(call));
-  return RunProgram(call.directory, call.window);
+  return RunProgram(call);
 }

@@ -1,5 +1,7 @@
 #include "options/options.h"
 
+#include <optional>
+
 #include "options/source_files.h"
 #include "platform/runtime/error_place.h"
 
@@ -33,6 +35,22 @@ int ParseHexField(std::string_view digits) {
   return value;
 }
 
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// The charset a value of --charset names: utf-8 (or utf8) or cp437, in any case.
+std::optional<Charset> CharsetNamed(std::string_view name) {
+  if (SameLetters(name, "utf-8") || SameLetters(name, "utf8")) return Charset::kUtf8;
+  if (SameLetters(name, "cp437")) return Charset::kCp437;
+  return std::nullopt;
+}
+
 std::string Hex4(int value) {
   std::string text(4, '0');
   for (int i = 3; i >= 0; --i, value >>= 4) text[static_cast<std::size_t>(i)] = "0123456789ABCDEF"[value & 15];
@@ -58,6 +76,17 @@ Invocation ParseArguments(const std::vector<std::string_view>& args) {
         return call;
       } else if (arg == "--window") {
         call.window = true;
+      } else if (arg == "--charset" || arg.starts_with("--charset=")) {
+        std::string_view value;
+        if (arg == "--charset") {
+          if (i + 1 == args.size()) return Mistake("option '--charset' needs a value (utf-8 or cp437)");
+          value = args[++i];
+        } else {
+          value = arg.substr(10);
+        }
+        std::optional<Charset> charset = CharsetNamed(value);
+        if (!charset) return Mistake("option '--charset' takes utf-8 or cp437, not '" + std::string(value) + "'");
+        call.charset = *charset;
       } else if (arg == "--where" || arg.starts_with("--where=")) {
         call.action = Invocation::Action::kWhere;
         if (arg == "--where") {
@@ -98,7 +127,7 @@ bool FindErrorPlace(std::string_view place, const std::vector<std::string_view>&
 }
 
 std::string UsageText() {
-  return "Usage: varnek [--window] [DIR]\n"
+  return "Usage: varnek [--window] [--charset utf-8|cp437] [DIR]\n"
          "       varnek --where SSSS:OOOO\n"
          "       varnek export [--format csv|json] [--with-passwords] [--raw-names] [DIR]\n"
          "       varnek trash [--empty] [DIR]\n"
@@ -113,6 +142,11 @@ std::string UsageText() {
          "  -V, --version          show the version and exit\n"
          "      --window           show the screen in a window of its own, as a VGA\n"
          "                         text screen, instead of in the terminal\n"
+         "      --charset utf-8|cp437\n"
+         "                         the characters the terminal is sent: UTF-8, or\n"
+         "                         code page 437 and ANSI.SYS's sequences for a BBS\n"
+         "                         terminal such as SyncTERM (the default for TERM\n"
+         "                         syncterm and ansi-bbs; VARNEK_CHARSET sets it too)\n"
          "      --where SSSS:OOOO  name the source file and line of the place in a\n"
          "                         run-time error report (\"Runtime error 100 at\n"
          "                         SSSS:OOOO.\") and exit\n"

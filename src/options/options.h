@@ -12,6 +12,10 @@
 
 namespace varnek {
 
+// The characters the terminal is sent (--charset): chosen by the terminal
+// type, UTF-8, or code page 437 for a BBS terminal.
+enum class Charset { kDefault, kUtf8, kCp437 };
+
 struct Invocation {
   enum class Action {
     kRun,      // the program, in `directory`
@@ -23,6 +27,7 @@ struct Invocation {
   Action action = Action::kRun;
   std::string directory = ".";  // kRun: the board directory
   bool window = false;          // kRun: the screen in a window of its own (--window)
+  Charset charset = Charset::kDefault;  // kRun: --charset
   std::string place;            // kWhere: "SSSS:OOOO" as given
   std::string mistake;          // kMistake: one line, without "varnek: "
 };

@@ -45,6 +45,11 @@ TEST(Options, RepliesToEachCommandLine) {
       {{"/srv/bbs", "--bogus"}, 2, "", "varnek: unrecognized option '--bogus'"},
       {{"one", "two"}, 2, "", "varnek: unexpected argument 'two' (only one board directory can be given)" + hint},
       {{""}, 2, "", "varnek: the board directory is an empty name" + hint},
+      {{"--charset"}, 2, "", "varnek: option '--charset' needs a value (utf-8 or cp437)" + hint},
+      {{"--charset", "latin1"}, 2, "", "varnek: option '--charset' takes utf-8 or cp437, not 'latin1'" + hint},
+      {{"--charset="}, 2, "", "varnek: option '--charset' takes utf-8 or cp437, not ''" + hint},
+      {{"--charset=437", "/srv/bbs"}, 2, "", "varnek: option '--charset' takes utf-8 or cp437, not '437'"},
+      {{"--charset", "--", "/srv/bbs"}, 2, "", "varnek: option '--charset' takes utf-8 or cp437, not '--'"},
   };
   for (const Case& c : cases) {
     std::string args;
@@ -66,6 +71,7 @@ TEST(Options, TheProgramRunsInTheDirectoryGiven) {
     std::vector<std::string_view> args;
     std::string directory;
     bool window = false;
+    Charset charset = Charset::kDefault;
   } cases[] = {
       {{}, "."},
       {{"/srv/bbs"}, "/srv/bbs"},
@@ -75,12 +81,18 @@ TEST(Options, TheProgramRunsInTheDirectoryGiven) {
       {{"--window"}, ".", true},
       {{"/srv/bbs", "--window"}, "/srv/bbs", true},
       {{"--", "--window"}, "--window", false},
+      {{"--charset", "cp437"}, ".", false, Charset::kCp437},
+      {{"--charset=CP437", "/srv/bbs"}, "/srv/bbs", false, Charset::kCp437},
+      {{"/srv/bbs", "--charset", "utf-8"}, "/srv/bbs", false, Charset::kUtf8},
+      {{"--charset=utf8"}, ".", false, Charset::kUtf8},
+      {{"--charset", "cp437", "--charset", "utf-8"}, ".", false, Charset::kUtf8},  // the last one counts
   };
   for (const auto& c : cases) {
     Invocation call = ParseArguments(c.args);
     EXPECT_EQ(call.action, Action::kRun) << c.directory;
     EXPECT_EQ(call.directory, c.directory);
     EXPECT_EQ(call.window, c.window) << c.directory;
+    EXPECT_EQ(call.charset, c.charset) << c.directory;
     EXPECT_EQ(ReplyTo(call).out, "");
   }
 }
@@ -88,7 +100,8 @@ TEST(Options, TheProgramRunsInTheDirectoryGiven) {
 // The help names every option the parser takes, and fits a terminal.
 TEST(Options, TheUsageNamesEveryOptionInLinesOf80Columns) {
   std::string usage = UsageText();
-  for (const char* option : {"-h, --help", "-V, --version", "--where SSSS:OOOO", "--window", "[DIR]"})
+  for (const char* option : {"-h, --help", "-V, --version", "--where SSSS:OOOO", "--window", "--charset utf-8|cp437",
+                             "[DIR]"})
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   std::size_t start = 0;
   for (std::size_t end; (end = usage.find('\n', start)) != std::string::npos; start = end + 1)

@@ -42,11 +42,56 @@ constexpr char32_t kConsoleLookAlikes[11] = {
     U'\u25CB',  // 170 marker frame 4: a ring
 };
 
+// The same from code page 437 alone, for a terminal that draws its bytes:
+// the box corners and the small corner are the code page's own, the stroke a
+// bar, the mark its small square, and the marker grows from the code page's
+// two dots into the letters o and O: its only ring is a byte such a terminal
+// acts on (HT), and its degree sign sits high in the cell.
+constexpr char32_t kCp437LookAlikes[11] = {
+    U'\u250C',  // 160 upper left corner (218)
+    U'\u2510',  // 161 upper right corner (191)
+    U'\u2518',  // 162 lower right corner (217)
+    U'\u2514',  // 163 lower left corner (192)
+    U'\u2310',  // 164 small upper left corner (169)
+    U'|',       // 165 short upright stroke
+    U'\u25A0',  // 166 small mark (254)
+    U'\u00B7',  // 167 marker frame 1: the centre dot (250)
+    U'\u2219',  // 168 marker frame 2: a larger dot (249)
+    U'o',       // 169 marker frame 3: a ring
+    U'O',       // 170 marker frame 4: a large ring
+};
+
+// The glyphs whose bytes a code page 437 terminal acts on, as glyphs of
+// about the same look whose bytes it draws.
+char32_t Cp437TerminalLookAlike(std::uint8_t code) {
+  switch (code) {
+    case 0x07: return U'\u2219';  // bullet: the bullet operator (249)
+    case 0x08: return U'\u2588';  // inverse bullet: the full block (219)
+    case 0x09: return U'o';       // ring
+    case 0x0A: return U'\u2588';  // inverse ring: the full block (219)
+    case 0x0D: return U'\u266B';  // eighth note: the two notes (14)
+    case 0x1B: return U'\u25C4';  // left arrow: the left triangle (17)
+    default: return Cp437ToUnicode(code);  // NUL is a blank already
+  }
+}
+
 }  // namespace
 
+bool ActsOnCp437Terminal(std::uint8_t code) {
+  return code == 0x00 || code == 0x07 || code == 0x08 || code == 0x09 || code == 0x0A || code == 0x0D ||
+         code == 0x1B;
+}
+
 char32_t GlyphFor(std::uint8_t code, bool standard_glyph, GlyphSet set) {
-  if (!standard_glyph && code >= 160 && code <= 170)
-    return set == GlyphSet::kLinuxConsole ? kConsoleLookAlikes[code - 160] : kLookAlikes[code - 160];
+  if (!standard_glyph && code >= 160 && code <= 170) {
+    switch (set) {
+      case GlyphSet::kLinuxConsole: return kConsoleLookAlikes[code - 160];
+      case GlyphSet::kCp437: return kCp437LookAlikes[code - 160];
+      case GlyphSet::kUnicode: break;
+    }
+    return kLookAlikes[code - 160];
+  }
+  if (set == GlyphSet::kCp437) return Cp437TerminalLookAlike(code);
   return Cp437ToUnicode(code);
 }
 

@@ -16,8 +16,14 @@ namespace platform {
 // Which characters a host can draw: any Unicode character one column wide,
 // or only those of code page 437 (and a few more, as the Linux console's
 // default font lists them), which every console font holds: the Linux
-// console's and the Windows console's.
-enum class GlyphSet { kUnicode, kLinuxConsole };
+// console's and the Windows console's; or, on a terminal that takes code page
+// 437 bytes (ANSI.SYS, SyncTERM), the code page's own characters other than
+// those whose bytes it acts on (NUL, BEL, BS, HT, LF, CR, ESC), which show
+// look-alikes from the code page.
+enum class GlyphSet { kUnicode, kLinuxConsole, kCp437 };
+
+// True for the bytes a code page 437 terminal acts on instead of drawing.
+bool ActsOnCp437Terminal(std::uint8_t code);
 
 // The glyph a cell's character shows. While the loaded font draws a code
 // with a glyph of its own, codes 160-170 show look-alikes of the program's

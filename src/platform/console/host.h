@@ -93,10 +93,19 @@ class Host {
   virtual void Finish(const ScreenView& screen) { (void)screen; }
 };
 
+// The characters sent to the system's console: by default what it is
+// known to take (UTF-8 with terminfo, code page 437 for a BBS terminal), or
+// as asked (--charset). The Win32 console takes Unicode whatever is asked.
+enum class ConsoleCharset { kDefault, kUtf8, kCp437 };
+
+struct ConsoleSettings {
+  ConsoleCharset charset = ConsoleCharset::kDefault;
+};
+
 // The system's own console as a host: the terminal on POSIX
 // (platform/terminal), the Win32 console on Windows (platform/wincon); the
 // build links the one of its system. Throws std::runtime_error with a
 // message for the user when there is none to run on.
-std::unique_ptr<Host> OpenConsoleHost();
+std::unique_ptr<Host> OpenConsoleHost(const ConsoleSettings& settings = {});
 
 }  // namespace platform

@@ -1,7 +1,10 @@
 // Terminal bytes to PC keystrokes. Every multi-byte sequence is looked up in
-// the one table below; single bytes go through the table of US keyboard scan
-// codes. Modified forms (xterm's ESC [ 1 ; m X and ESC [ n ; m ~) are reduced
-// to their plain sequence plus a modifier and then looked up in the same table.
+// the one table below (a BBS terminal's few codes of its own first); single
+// bytes go through the table of US keyboard scan codes. Modified forms
+// (xterm's ESC [ 1 ; m X and ESC [ n ; m ~) are reduced to their plain
+// sequence plus a modifier and then looked up in the same table. A BBS
+// terminal's DoorWay keys (NUL and a scan code) need no table: the scan code
+// is the PC's own.
 #include "platform/console/keys.h"
 
 #include <array>
@@ -14,6 +17,7 @@ namespace platform {
 namespace {
 
 constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kNul = 0x00;
 
 // Scan code of the key that types each ASCII character on a US keyboard
 // (0 where there is none). Letters share the scan code of both cases.
@@ -87,7 +91,19 @@ constexpr Sequence kSequences[] = {
 
 #undef FKEY
 
-const Sequence* FindSequence(std::string_view bytes) {
+// What a BBS terminal sends besides: SyncTERM's End, PgDn, PgUp and Insert,
+// which are no keys of xterm's.
+constexpr Sequence kAnsiBbsSequences[] = {
+    {"\x1b[K", kEnd, kNone, kCtrlEnd},
+    {"\x1b[U", kPgDn, kNone, kCtrlPgDn},
+    {"\x1b[V", kPgUp, kNone, kCtrlPgUp},
+    {"\x1b[@", kIns},
+};
+
+const Sequence* FindSequence(std::string_view bytes, bool bbs) {
+  if (bbs)
+    for (const Sequence& s : kAnsiBbsSequences)
+      if (s.bytes == bytes) return &s;
   for (const Sequence& s : kSequences)
     if (s.bytes == bytes) return &s;
   return nullptr;
@@ -172,8 +188,8 @@ bool SplitParameters(std::string_view params, std::string& first, int& modifier)
 }
 
 // A complete sequence starting with ESC [ or ESC O: the key it stands for.
-std::optional<KeyStroke> LookUp(std::string_view seq) {
-  if (const Sequence* s = FindSequence(seq)) return s->plain;
+std::optional<KeyStroke> LookUp(std::string_view seq, bool bbs) {
+  if (const Sequence* s = FindSequence(seq, bbs)) return s->plain;
   if (seq.size() < 3) return std::nullopt;
   std::string_view intro = seq.substr(0, 2);  // ESC [ or ESC O
   std::string_view params = seq.substr(2, seq.size() - 3);
@@ -193,7 +209,7 @@ std::optional<KeyStroke> LookUp(std::string_view seq) {
     return std::nullopt;  // ESC [ n X with n other than 1 names no key
   }
   plain += final;  // ESC [ 1 ; m X and ESC O m X are ESC [ X / ESC O X with a modifier
-  const Sequence* s = FindSequence(plain);
+  const Sequence* s = FindSequence(plain, bbs);
   if (s == nullptr) return std::nullopt;
   return WithModifier(*s, modifier);
 }
@@ -214,6 +230,18 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
   auto key = [&out](KeyStroke k) { out.push_back(DecodedKey{DecodedKey::Kind::Key, k}); };
 
   if (held_.empty()) {
+    if (Bbs()) {
+      if (byte == kEsc || byte == kNul) {
+        held_.push_back(static_cast<char>(byte));
+      } else if (byte >= 0x80) {
+        key(KeyStroke{byte, 0});  // a code page 437 character
+      } else if (byte == 0x7F) {
+        key(kDel);
+      } else {
+        out.push_back(SingleByte(byte));
+      }
+      return;
+    }
     if (byte == kEsc || Utf8Length(byte) != 0) {
       held_.push_back(static_cast<char>(byte));
     } else if (byte < 0x80) {
@@ -225,10 +253,17 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
 
   const auto first = static_cast<std::uint8_t>(held_[0]);
 
+  // DoorWay: NUL, then the PC's scan code of a key without a character.
+  if (first == kNul) {
+    held_.clear();
+    if (byte != kNul) key(Ext(byte));  // no key has scan code 0
+    return;
+  }
+
   // A UTF-8 character, possibly after ESC (Alt with a non-ASCII key, which
   // the PC does not have: dropped).
   std::size_t utf8_start = first == kEsc ? 1 : 0;
-  if (held_.size() > utf8_start && Utf8Length(static_cast<std::uint8_t>(held_[utf8_start])) != 0) {
+  if (!Bbs() && held_.size() > utf8_start && Utf8Length(static_cast<std::uint8_t>(held_[utf8_start])) != 0) {
     if ((byte & 0xC0) != 0x80) {  // not a continuation: the character is broken
       held_.clear();
       Feed(byte, out);
@@ -255,11 +290,12 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
 
   // held_ starts with ESC.
   if (held_.size() == 1) {
-    if (byte == kEsc) {  // ESC ESC: the first is Esc, the second starts anew
+    if (byte == kEsc || (Bbs() && byte == kNul)) {  // ESC ESC: the first is Esc, the second starts anew
       key(KeyStroke{27, 0x01});
+      held_.assign(1, static_cast<char>(byte));
       return;
     }
-    if (byte == '[' || byte == 'O' || Utf8Length(byte) != 0) {
+    if (byte == '[' || byte == 'O' || (!Bbs() && Utf8Length(byte) != 0)) {
       held_.push_back(static_cast<char>(byte));
       return;
     }
@@ -290,7 +326,7 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
     std::string seq;
     seq.swap(held_);
     if (seq.size() > kMaxHeld) return;  // overlong: dropped whole
-    if (auto k = LookUp(seq)) key(*k);
+    if (auto k = LookUp(seq, Bbs())) key(*k);
     return;  // unknown sequences are dropped whole
   }
   if (!IsParameter(byte)) {  // DEL inside a sequence
@@ -313,8 +349,8 @@ void KeyDecoder::Timeout(std::vector<DecodedKey>& out) {
   held_.clear();
 }
 
-std::vector<DecodedKey> DecodeKeys(const std::string& bytes) {
-  KeyDecoder decoder;
+std::vector<DecodedKey> DecodeKeys(const std::string& bytes, KeyTable table) {
+  KeyDecoder decoder(table);
   std::vector<DecodedKey> out;
   for (char c : bytes) decoder.Feed(static_cast<std::uint8_t>(c), out);
   if (decoder.Pending()) decoder.Timeout(out);

@@ -20,10 +20,25 @@ struct DecodedKey {
   friend bool operator==(const DecodedKey&, const DecodedKey&) = default;
 };
 
+// Which kind of terminal the bytes come from: the key table depends on it.
+enum class KeyTable {
+  // xterm and the terminals that follow it: text in UTF-8, 7Fh is Backspace.
+  kXterm,
+  // A BBS terminal (ANSI.SYS, SyncTERM, a DOS terminal program): text in code
+  // page 437 (every byte 80h and above is a character), 7Fh is Delete,
+  // SyncTERM's own codes for End, PgUp, PgDn and Insert (ESC [ K, V, U, @),
+  // and DoorWay's NUL and the PC's scan code for every key without a
+  // character. A NUL with nothing after it (telnet's filler after a CR, or
+  // Ctrl-@, which no screen takes) is dropped.
+  kAnsiBbs,
+};
+
 class KeyDecoder {
  public:
   // How long a caller waits for the rest of a sequence (a lone ESC is Esc).
   static constexpr int kSequenceTimeoutMs = 25;
+
+  explicit KeyDecoder(KeyTable table = KeyTable::kXterm) : table_(table) {}
 
   // Takes one byte from the terminal; appends the keys it completes.
   void Feed(std::uint8_t byte, std::vector<DecodedKey>& out);
@@ -33,6 +48,8 @@ class KeyDecoder {
   void Timeout(std::vector<DecodedKey>& out);
 
  private:
+  bool Bbs() const { return table_ == KeyTable::kAnsiBbs; }
+  KeyTable table_;
   std::string held_;
 };
 
@@ -45,7 +62,7 @@ enum class XtermForm { kCsiLetter, kSs3Letter, kTilde };
 std::string XtermKeyBytes(XtermForm form, int code, int modifier);
 
 // Decodes a whole byte string, the timeout applied at its end.
-std::vector<DecodedKey> DecodeKeys(const std::string& bytes);
+std::vector<DecodedKey> DecodeKeys(const std::string& bytes, KeyTable table = KeyTable::kXterm);
 
 // What the keys taken asked of the host itself.
 struct HostRequests {

@@ -89,22 +89,36 @@ CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth) {
   return c;
 }
 
+std::string Controls::ChangeColors(const CellColors* now, const CellColors& want, ColorDepth depth) const {
+  std::string out;
+  const bool off_needed = now == nullptr || (now->bold && !want.bold) || (now->blink && !want.blink) ||
+                          (now->reverse && !want.reverse);
+  if (off_needed) out += Normal();
+  const bool all = off_needed;  // after Normal, everything wanted is set anew
+  if (want.bold && (all || !now->bold)) out += Bold();
+  if (want.blink && (all || !now->blink)) out += Blink();
+  if (want.reverse && (all || !now->reverse)) out += Reverse();
+  if (depth != ColorDepth::kNone) {
+    if (all || want.foreground != now->foreground) out += Foreground(want.foreground);
+    if (all || want.background != now->background) out += Background(want.background);
+  }
+  return out;
+}
+
+void AppendGlyph(char32_t glyph, Charset charset, std::string& out) {
+  if (charset == Charset::kUtf8) {
+    AppendUtf8(glyph, out);
+    return;
+  }
+  std::optional<std::uint8_t> code = glyph == U' ' ? std::optional<std::uint8_t>(' ') : UnicodeToCp437(glyph);
+  out.push_back(static_cast<char>(code && !ActsOnCp437Terminal(*code) ? *code : '?'));
+}
+
 namespace {
 
 void SetColors(const CellColors& want, ColorDepth depth, const Controls& c, Painted& painted, std::string& out) {
   if (painted.colors_known && painted.colors == want) return;
-  const CellColors& now = painted.colors;
-  const bool off_needed = !painted.colors_known || (now.bold && !want.bold) || (now.blink && !want.blink) ||
-                          (now.reverse && !want.reverse);
-  if (off_needed) out += c.Normal();
-  const bool all = off_needed;  // after Normal, everything wanted is set anew
-  if (want.bold && (all || !now.bold)) out += c.Bold();
-  if (want.blink && (all || !now.blink)) out += c.Blink();
-  if (want.reverse && (all || !now.reverse)) out += c.Reverse();
-  if (depth != ColorDepth::kNone) {
-    if (all || want.foreground != now.foreground) out += c.Foreground(want.foreground);
-    if (all || want.background != now.background) out += c.Background(want.background);
-  }
+  out += c.ChangeColors(painted.colors_known ? &painted.colors : nullptr, want, depth);
   painted.colors = want;
   painted.colors_known = true;
 }
@@ -141,14 +155,14 @@ void PaintRuns(const Frame& frame, const std::vector<Run>& runs, ColorDepth dept
       if (i == 0) painted.column = -1;
       PaintCursor(run.row, column, controls, painted, out);
       SetColors(ColorsFor(cell.attribute, depth), depth, controls, painted, out);
-      AppendUtf8(cell.glyph, out);
+      AppendGlyph(cell.glyph, controls.Encoding(), out);
       // At the right margin terminals differ on where the cursor stays.
       if (++painted.column >= kColumns) painted.row = painted.column = -1;
     }
   }
 }
 
-std::string ScreenText(const Frame& frame) {
+std::string ScreenText(const Frame& frame, Charset charset) {
   auto row_length = [&frame](int row) {
     int n = kColumns;
     while (n > 0 && frame[row * kColumns + n - 1].glyph == U' ') --n;
@@ -159,7 +173,7 @@ std::string ScreenText(const Frame& frame) {
   std::string text;
   for (int row = 0; row < rows; ++row) {
     int n = row_length(row);
-    for (int column = 0; column < n; ++column) AppendUtf8(frame[row * kColumns + column].glyph, text);
+    for (int column = 0; column < n; ++column) AppendGlyph(frame[row * kColumns + column].glyph, charset, text);
     text.push_back('\n');
   }
   return text;

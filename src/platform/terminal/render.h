@@ -55,6 +55,14 @@ CellColors ColorsFor(std::uint8_t attribute, ColorDepth depth);
 // The number of colour pairs ColorsFor uses at this depth (pairs 0 to n-1).
 int PairCount(ColorDepth depth);
 
+// How a terminal takes characters: UTF-8, or one code page 437 byte each.
+enum class Charset { kUtf8, kCp437 };
+
+// Appends the bytes of one glyph. In code page 437 a glyph the code page
+// lacks, or one whose byte the terminal acts on, is sent as '?': the frames
+// of GlyphSet::kCp437 hold neither.
+void AppendGlyph(char32_t glyph, Charset charset, std::string& out);
+
 // The escape sequences of a terminal, as its terminal description gives
 // them. An empty string: the terminal has no such sequence.
 class Controls {
@@ -71,6 +79,16 @@ class Controls {
   // Writing the bottom-right cell leaves the screen as it is (else it
   // scrolls, and that cell is not written).
   virtual bool LastCellSafe() const = 0;
+  // Clears the screen and puts the cursor home; empty where the terminal has
+  // no such sequence.
+  virtual std::string Clear() const { return {}; }
+  // The clear fills with the background colour set (else with the terminal's own).
+  virtual bool BackColorErase() const { return false; }
+  virtual Charset Encoding() const { return Charset::kUtf8; }
+  // The bytes that change what the terminal shows of the attributes from
+  // `now` (nullptr: not known) to `want`. By default from the sequences
+  // above, one after the other.
+  virtual std::string ChangeColors(const CellColors* now, const CellColors& want, ColorDepth depth) const;
 };
 
 // What the terminal is known to show of the cursor and the attributes, as
@@ -99,6 +117,6 @@ void PaintColors(std::uint8_t attribute, ColorDepth depth, const Controls& contr
 
 // The screen as text: the rows up to the last one that is not blank, each
 // without its trailing blanks and ended by '\n'; empty for a blank screen.
-std::string ScreenText(const Frame& frame);
+std::string ScreenText(const Frame& frame, Charset charset = Charset::kUtf8);
 
 }  // namespace platform::terminal

@@ -1,10 +1,14 @@
 // The PC's screen and keyboard on the controlling terminal.
 //
-// Output goes through ncurses (wide-character build), which knows the
-// terminal's capabilities and keeps the bottom-right cell from scrolling.
-// Input does not: the terminal's bytes are read here with poll/read and
-// decoded by KeyDecoder, so that key handling is the same, tested table
-// everywhere and a lone ESC takes tens of milliseconds, not a second.
+// A terminal that terminfo describes is set up through ncurses
+// (wide-character build) and shown in UTF-8; a BBS terminal (SyncTERM,
+// ANSI.SYS, a DOS terminal program), which terminfo does not know, by the
+// built-in description of ansi_bbs.h in code page 437. The frames are
+// written here in either case, and the raw mode, the signals, job control and
+// the emergency restore are the same. Input never goes through ncurses: the
+// terminal's bytes are read here with poll/read and decoded by KeyDecoder, so
+// that key handling is the same, tested table everywhere and a lone ESC
+// takes tens of milliseconds, not a second.
 #ifndef _XOPEN_SOURCE_EXTENDED
 #define _XOPEN_SOURCE_EXTENDED 1
 #endif
@@ -34,6 +38,7 @@
 #include "platform/console/keys.h"
 #include "platform/console/type_ahead.h"
 #include "platform/dos/host_clock.h"
+#include "platform/terminal/ansi_bbs.h"
 #include "platform/terminal/render.h"
 #include "platform/terminal/terminal_type.h"
 
@@ -155,6 +160,36 @@ void WriteAll(int fd, const std::string& bytes) {
   }
 }
 
+// The program's input modes: whole bytes, CR as CR, no flow control, no
+// signal keys, so that every key reaches the decoder; output as the shell
+// had it.
+void SetProgramModes(int fd) {
+  struct termios t {};
+  if (::tcgetattr(fd, &t) != 0) return;
+  t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | BRKINT | PARMRK);
+  t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  ::tcsetattr(fd, TCSANOW, &t);
+}
+
+// Keeps the bytes that undo everything the run set, for a fatal signal.
+void ArmEmergencyRestore(const std::string& reset) {
+  if (reset.size() < sizeof(g_emergency.reset)) {
+    std::memcpy(g_emergency.reset, reset.data(), reset.size());
+    g_emergency.reset_length = reset.size();
+  }
+  g_emergency.armed = 1;
+}
+
+// What a BBS terminal is sent at the end (and on a fatal signal): the
+// colours reset, the screen cleared, the cursor shown, DoorWay mode off.
+std::string AnsiBbsReset() {
+  terminal::AnsiBbsControls c;
+  return c.Normal() + c.Clear() + terminal::kAnsiBbsShowCursor + terminal::kDoorWayOff;
+}
+
 // The terminal's escape sequences from its terminal description, through
 // which the frames are written: ncurses would reset every attribute after
 // each update and set the same colours again before the next.
@@ -190,10 +225,8 @@ class TerminfoControls : public terminal::Controls {
     return setab_ != nullptr ? Param(setab_, color) : Param(setb_, SwapRedBlue(color));
   }
   bool LastCellSafe() const override { return last_cell_safe_; }
-  // Clears the screen and puts the cursor home; empty where the terminal has no such sequence.
-  const std::string& Clear() const { return clear_; }
-  // The clear fills with the background colour set (else with the terminal's own).
-  bool BackColorErase() const { return back_color_erase_; }
+  std::string Clear() const override { return clear_; }
+  bool BackColorErase() const override { return back_color_erase_; }
 
  private:
   static const char* Cap(const char* name) {
@@ -225,7 +258,11 @@ class TerminfoControls : public terminal::Controls {
 }  // namespace
 
 struct TerminalHost::Impl {
+  explicit Impl(const ConsoleSettings& s) : settings(s) {}
+
+  ConsoleSettings settings;
   int fd = -1;            // /dev/tty
+  bool bbs = false;       // a BBS terminal, driven by the built-in description (no ncurses)
   std::FILE* file = nullptr;  // the same terminal, for ncurses
   SCREEN* screen = nullptr;
   int winch_read = -1;
@@ -266,9 +303,11 @@ struct TerminalHost::Impl {
   bool have_current = false;
   terminal::Frame sent{};     // what the terminal shows
   bool have_sent = false;
-  int cursor_state = -1;      // what curs_set was last given
+  int cursor_state = -1;      // what the cursor was last set to (-1: not known)
   std::vector<terminal::Run> runs;
-  TerminfoControls controls;
+  TerminfoControls terminfo_controls;
+  terminal::AnsiBbsControls bbs_controls;
+  const terminal::Controls* controls = &terminfo_controls;  // the terminal's
   terminal::Painted painted;  // what the frames left on the terminal
   std::string bytes;          // one frame's
 
@@ -282,11 +321,17 @@ struct TerminalHost::Impl {
   }
 
   void Setup();
+  void SetUpCurses(const char* term);
+  void SetUpBbs();
   void Restore();
+  void LeaveScreen();
 
   void StopIfAsked();
   void HandTerminalBack();
   void TakeTerminalAgain();
+
+  void SetCursor(int visible);
+  void Bell();
 
   void UpdateSize();
   void Redraw();
@@ -313,25 +358,32 @@ void TerminalHost::Impl::Setup() {
     throw std::runtime_error("/dev/tty is not a terminal; run varnek in a terminal");
   modes_saved = true;
 
-  // ncursesw draws non-ASCII characters only in a UTF-8 locale. Numbers are
-  // formatted the same everywhere.
-  std::setlocale(LC_ALL, "");
-  if (!LocaleIsUtf8()) {
-    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !LocaleIsUtf8())
-      throw std::runtime_error("no UTF-8 locale is available (C.UTF-8 is missing)");
-  }
-  std::setlocale(LC_NUMERIC, "C");
-
   const char* term = std::getenv("TERM");
-  if (term == nullptr || *term == '\0')
-    throw std::runtime_error("the terminal type is not set (TERM)");
-  // A terminal that cannot place the cursor would show the screen as a
-  // stream of characters: it is refused before anything is set.
-  if (!terminal::CanAddressCursor(term, fd))
-    throw std::runtime_error(std::string("the terminal type \"") + term +
-                             "\" cannot place the cursor; run varnek in a terminal such as xterm, "
-                             "tmux or the Linux console");
-  glyphs = terminal::GlyphSetFor(term);
+  bbs = terminal::ChooseOutput(term != nullptr ? term : "", settings.charset, std::getenv("VARNEK_CHARSET")) ==
+        terminal::Output::kAnsiBbs;
+  std::setlocale(LC_ALL, "");
+  if (bbs) {
+    // Code page 437 bytes: no locale is needed for them.
+    controls = &bbs_controls;
+    glyphs = terminal::GlyphSet::kCp437;
+    decoder = KeyDecoder(KeyTable::kAnsiBbs);
+  } else {
+    // ncursesw draws non-ASCII characters only in a UTF-8 locale.
+    if (!LocaleIsUtf8()) {
+      if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !LocaleIsUtf8())
+        throw std::runtime_error("no UTF-8 locale is available (C.UTF-8 is missing)");
+    }
+    if (term == nullptr || *term == '\0') throw std::runtime_error("the terminal type is not set (TERM)");
+    // A terminal that cannot place the cursor would show the screen as a
+    // stream of characters: it is refused before anything is set.
+    if (!terminal::CanAddressCursor(term, fd))
+      throw std::runtime_error(std::string("the terminal type \"") + term +
+                               "\" cannot place the cursor; run varnek in a terminal such as xterm, "
+                               "tmux or the Linux console");
+    glyphs = terminal::GlyphSetFor(term);
+  }
+  // Numbers are formatted the same everywhere.
+  std::setlocale(LC_NUMERIC, "C");
   escape_delay_ms = terminal::EscapeDelayMs(std::getenv("ESCDELAY"));
 
   int fds[2];
@@ -340,11 +392,13 @@ void TerminalHost::Impl::Setup() {
   winch_read = fds[0];
   winch_write = fds[1];
 
-  int ncurses_fd = ::dup(fd);
-  file = ncurses_fd < 0 ? nullptr : ::fdopen(ncurses_fd, "r+");
-  if (file == nullptr) {
-    if (ncurses_fd >= 0) ::close(ncurses_fd);
-    throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+  if (!bbs) {
+    int ncurses_fd = ::dup(fd);
+    file = ncurses_fd < 0 ? nullptr : ::fdopen(ncurses_fd, "r+");
+    if (file == nullptr) {
+      if (ncurses_fd >= 0) ::close(ncurses_fd);
+      throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
+    }
   }
 
   // Signal handlers first, so that ncurses leaves SIGWINCH, SIGINT and
@@ -370,6 +424,11 @@ void TerminalHost::Impl::Setup() {
   job_control = old_tstp.sa_handler != SIG_IGN;
   handlers_installed = true;
 
+  if (bbs) SetUpBbs();
+  else SetUpCurses(term);
+}
+
+void TerminalHost::Impl::SetUpCurses(const char* term) {
   use_tioctl(TRUE);  // the window's size wins over LINES and COLUMNS
   screen = newterm(term, file, file);
   if (screen == nullptr) {
@@ -378,7 +437,7 @@ void TerminalHost::Impl::Setup() {
   }
   active = true;
   set_term(screen);
-  controls.Load();
+  terminfo_controls.Load();
 
   // Everything the program set is undone by these bytes, in reverse order:
   // attributes and colours, the cursor, the alternate screen.
@@ -394,11 +453,7 @@ void TerminalHost::Impl::Setup() {
     has_alternate_screen = rmcup != nullptr && rmcup != reinterpret_cast<char*>(-1) && *rmcup != '\0';
   }
   reset += "\r\n";
-  if (reset.size() < sizeof(g_emergency.reset)) {
-    std::memcpy(g_emergency.reset, reset.data(), reset.size());
-    g_emergency.reset_length = reset.size();
-  }
-  g_emergency.armed = 1;
+  ArmEmergencyRestore(reset);
 
   raw();
   noecho();
@@ -408,17 +463,8 @@ void TerminalHost::Impl::Setup() {
   leaveok(stdscr, FALSE);
   scrollok(stdscr, FALSE);
   idlok(stdscr, FALSE);
-  // Whole bytes, CR as CR, no flow control: every key reaches the decoder.
-  struct termios t {};
-  if (::tcgetattr(fd, &t) == 0) {
-    t.c_iflag &= ~static_cast<tcflag_t>(ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | BRKINT | PARMRK);
-    t.c_cflag = (t.c_cflag & ~static_cast<tcflag_t>(CSIZE)) | CS8;
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    ::tcsetattr(fd, TCSANOW, &t);
-    def_prog_mode();
-  }
+  SetProgramModes(fd);
+  def_prog_mode();
 
   if (has_colors() && start_color() == OK) {
     bool rgb = tigetflag(const_cast<char*>("RGB")) > 0;
@@ -441,16 +487,23 @@ void TerminalHost::Impl::Setup() {
   if (too_small) Redraw();
 }
 
+// A BBS terminal has no alternate screen: the run draws on its one screen,
+// cleared first, and clears it again at the end.
+void TerminalHost::Impl::SetUpBbs() {
+  active = true;
+  depth = terminal::kAnsiBbsDepth;
+  ArmEmergencyRestore(AnsiBbsReset());
+  SetProgramModes(fd);
+  WriteAll(fd, terminal::kDoorWayOn);
+  UpdateSize();
+  Redraw();
+}
+
 void TerminalHost::Impl::Restore() {
   if (active) {
-    HandScreenToCurses();
-    g_emergency.armed = 0;
-    if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
+    LeaveScreen();
     meta_sends_escape = false;
-    curs_set(1);
-    if (!has_alternate_screen) ClearForTheShell();  // a clean screen for the text printed after
-    endwin();  // back to the normal screen and the saved terminal modes
-    delscreen(screen);
+    if (screen != nullptr) delscreen(screen);
     screen = nullptr;
     active = false;
   }
@@ -476,6 +529,25 @@ void TerminalHost::Impl::Restore() {
   }
 }
 
+// The screen as the shell had it: the normal screen, a visible cursor, the
+// terminal's own colours, Alt and DoorWay as they were; a terminal without
+// an alternate screen is cleared for the text printed after. The terminal's
+// modes are the caller's to put back.
+void TerminalHost::Impl::LeaveScreen() {
+  g_emergency.armed = 0;
+  if (bbs) {
+    WriteAll(fd, AnsiBbsReset());
+    painted = terminal::Painted{};
+    cursor_state = 1;
+    return;
+  }
+  HandScreenToCurses();
+  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // ncurses has written out all it had
+  curs_set(1);
+  if (!has_alternate_screen) ClearForTheShell();
+  endwin();  // back to the normal screen and the saved terminal modes
+}
+
 // ---- Job control ----------------------------------------------------------
 //
 // Ctrl-Z (or SIGTSTP) stops the job as it stops other full-screen programs,
@@ -495,12 +567,7 @@ void TerminalHost::Impl::StopIfAsked() {
 // The terminal as the shell had it before the program started: the normal
 // screen, a visible cursor, the saved modes.
 void TerminalHost::Impl::HandTerminalBack() {
-  HandScreenToCurses();
-  g_emergency.armed = 0;
-  curs_set(1);
-  if (!has_alternate_screen) ClearForTheShell();
-  endwin();
-  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeRestore);  // the shell's Alt, as it had it
+  LeaveScreen();
   ::tcsetattr(fd, TCSADRAIN, &saved_termios);
   struct sigaction stop {};
   stop.sa_handler = SIG_DFL;
@@ -516,28 +583,51 @@ void TerminalHost::Impl::TakeTerminalAgain() {
   InstallStopHandler(ignored);
   if (::tcgetattr(fd, &saved_termios) == 0) {
     g_emergency.saved = saved_termios;
-    def_shell_mode();
+    if (!bbs) def_shell_mode();
   }
-  reset_prog_mode();
-  // ncurses's update after endwin sets its modes again and enters the
-  // alternate screen; then the host draws.
-  wnoutrefresh(stdscr);
-  doupdate();
-  if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
+  if (bbs) {
+    SetProgramModes(fd);
+    WriteAll(fd, terminal::kDoorWayOn);
+  } else {
+    reset_prog_mode();
+    // ncurses's update after endwin sets its modes again and enters the
+    // alternate screen; then the host draws.
+    wnoutrefresh(stdscr);
+    doupdate();
+    if (meta_sends_escape) WriteAll(fd, kMetaSendsEscapeOn);
+  }
   g_emergency.armed = 1;
   UpdateSize();
   Redraw();
+}
+
+// The cursor shown (1) or hidden (0).
+void TerminalHost::Impl::SetCursor(int visible) {
+  if (bbs) WriteAll(fd, visible ? terminal::kAnsiBbsShowCursor : terminal::kAnsiBbsHideCursor);
+  else curs_set(visible);
+  cursor_state = visible;
+}
+
+void TerminalHost::Impl::Bell() {
+  if (bbs) WriteAll(fd, "\a");
+  else beep();
 }
 
 // ---- Output ---------------------------------------------------------------
 
 void TerminalHost::Impl::UpdateSize() {
   struct winsize ws {};
-  if (::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
-    if (ws.ws_row != LINES || ws.ws_col != COLS) resizeterm(ws.ws_row, ws.ws_col);
+  const bool reported = ::ioctl(fd, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0;
+  if (bbs) {
+    // A serial line or a bare pseudo-terminal reports no size: a BBS
+    // terminal's 80x25 is taken.
+    columns = reported ? ws.ws_col : terminal::kAssumedColumns;
+    rows = reported ? ws.ws_row : terminal::kAssumedRows;
+  } else {
+    if (reported && (ws.ws_row != LINES || ws.ws_col != COLS)) resizeterm(ws.ws_row, ws.ws_col);
+    columns = COLS;
+    rows = LINES;
   }
-  columns = COLS;
-  rows = LINES;
   too_small = columns < kColumns || rows < kRows;
   // Keys typed before the notice came, not yet given to the program, would
   // act on a screen that is not shown.
@@ -547,17 +637,16 @@ void TerminalHost::Impl::UpdateSize() {
 // The notice on the cleared screen, light grey on black, each line placed
 // by its row; the cursor hidden.
 void TerminalHost::Impl::ShowNotice() {
-  if (cursor_state != 0) curs_set(0);
-  cursor_state = 0;
+  if (cursor_state != 0) SetCursor(0);
   bytes.clear();
-  terminal::PaintColors(0x07, depth, controls, painted, bytes);
+  terminal::PaintColors(0x07, depth, *controls, painted, bytes);
   const std::vector<std::string> lines = terminal::SizeNotice(columns, rows);
   for (int i = 0; i < static_cast<int>(lines.size()) && i < rows; ++i) {
     std::string line = lines[static_cast<std::size_t>(i)];
     // The bottom-right cell only where writing it does not scroll.
-    if (i == rows - 1 && !controls.LastCellSafe() && static_cast<int>(line.size()) >= columns)
+    if (i == rows - 1 && !controls->LastCellSafe() && static_cast<int>(line.size()) >= columns)
       line.resize(static_cast<std::size_t>(columns - 1));
-    bytes += controls.MoveTo(i, 0);
+    bytes += controls->MoveTo(i, 0);
     bytes += line;
   }
   WriteAll(fd, bytes);
@@ -570,21 +659,15 @@ void TerminalHost::Impl::ShowNotice() {
 void TerminalHost::Impl::Draw() {
   terminal::ChangedRuns(have_sent ? &sent : nullptr, current, runs);
   const int want = cursor_visible ? 1 : 0;
-  if (want == 0 && want != cursor_state) {  // hidden before the cells are written
-    curs_set(0);
-    cursor_state = 0;
-  }
+  if (want == 0 && want != cursor_state) SetCursor(0);  // hidden before the cells are written
   bytes.clear();
-  terminal::PaintRuns(current, runs, depth, controls, painted, bytes);
+  terminal::PaintRuns(current, runs, depth, *controls, painted, bytes);
   // A hidden cursor is left where the last write put it.
-  if (cursor_visible) terminal::PaintCursor(cursor_row, cursor_column, controls, painted, bytes);
+  if (cursor_visible) terminal::PaintCursor(cursor_row, cursor_column, *controls, painted, bytes);
   WriteAll(fd, bytes);
   sent = current;
   have_sent = true;
-  if (want != cursor_state) {
-    curs_set(want);
-    cursor_state = want;
-  }
+  if (want != cursor_state) SetCursor(want);
 }
 
 // Appends the bytes that blank every cell of the terminal, at its whole
@@ -594,14 +677,14 @@ void TerminalHost::Impl::Draw() {
 // would write its blanks from where it believes the cursor is, and the
 // frames moved the cursor behind its back.
 void TerminalHost::Impl::AppendClear(bool default_colors, std::string& out) const {
-  if (!controls.Clear().empty() && (default_colors || controls.BackColorErase())) {
-    out += controls.Clear();
+  if (!controls->Clear().empty() && (default_colors || controls->BackColorErase())) {
+    out += controls->Clear();
     return;
   }
   const std::string blanks(static_cast<std::size_t>(columns), ' ');
   for (int row = 0; row < rows; ++row) {
-    out += controls.MoveTo(row, 0);
-    const bool last = row == rows - 1 && !controls.LastCellSafe();
+    out += controls->MoveTo(row, 0);
+    const bool last = row == rows - 1 && !controls->LastCellSafe();
     out.append(blanks, 0, last ? blanks.size() - 1 : blanks.size());
   }
 }
@@ -609,7 +692,7 @@ void TerminalHost::Impl::AppendClear(bool default_colors, std::string& out) cons
 // The screen left blank in the terminal's own colours, for the text printed
 // after the program (a terminal without an alternate screen keeps it).
 void TerminalHost::Impl::ClearForTheShell() {
-  bytes = controls.Normal();
+  bytes = controls->Normal();
   AppendClear(true, bytes);
   WriteAll(fd, bytes);
   painted = terminal::Painted{};
@@ -620,7 +703,7 @@ void TerminalHost::Impl::ClearForTheShell() {
 // What the frames left of the cursor and the colours is not known after.
 void TerminalHost::Impl::HandScreenToCurses() {
   bytes.clear();
-  terminal::PaintColors(0x00, depth, controls, painted, bytes);
+  terminal::PaintColors(0x00, depth, *controls, painted, bytes);
   WriteAll(fd, bytes);
   painted = terminal::Painted{};
 }
@@ -634,7 +717,7 @@ void TerminalHost::Impl::Redraw() {
   cursor_state = -1;
   painted = terminal::Painted{};
   bytes.clear();
-  terminal::PaintColors(0x00, depth, controls, painted, bytes);
+  terminal::PaintColors(0x00, depth, *controls, painted, bytes);
   AppendClear(false, bytes);
   WriteAll(fd, bytes);
   painted.row = painted.column = -1;
@@ -666,7 +749,7 @@ void TerminalHost::Impl::Deliver(Keyboard& keyboard) {
       if (k.kind == DecodedKey::Kind::Break) keyboard.RequestBreak();
   } else if (type_ahead.Arrive(decoded, keyboard) > 0 && ElapsedMs(last_lost_beep) >= kBellGapMs) {
     last_lost_beep = Clock::now();
-    beep();
+    Bell();
   }
   decoded.clear();
 }
@@ -728,13 +811,13 @@ TerminalHost::TerminalHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
 
 TerminalHost::~TerminalHost() = default;
 
-std::unique_ptr<TerminalHost> TerminalHost::Open() {
-  auto impl = std::make_unique<Impl>();
+std::unique_ptr<TerminalHost> TerminalHost::Open(const ConsoleSettings& settings) {
+  auto impl = std::make_unique<Impl>(settings);
   impl->Setup();
   return std::unique_ptr<TerminalHost>(new TerminalHost(std::move(impl)));
 }
 
-std::unique_ptr<Host> OpenConsoleHost() { return TerminalHost::Open(); }
+std::unique_ptr<Host> OpenConsoleHost(const ConsoleSettings& settings) { return TerminalHost::Open(settings); }
 
 void TerminalHost::Present(const ScreenView& screen) {
   Impl& t = *impl_;
@@ -811,7 +894,7 @@ void TerminalHost::Spin(Keyboard& keyboard) {
 }
 
 void TerminalHost::Beep() {
-  if (impl_->active) beep();
+  if (impl_->active) impl_->Bell();
 }
 
 void TerminalHost::Finish(const ScreenView& screen) {
@@ -821,7 +904,7 @@ void TerminalHost::Finish(const ScreenView& screen) {
   terminal::BuildFrame(screen, last, t.glyphs);
   t.Restore();
   // What the program left on its screen stays readable in the terminal.
-  WriteAll(t.fd, terminal::ScreenText(last));
+  WriteAll(t.fd, terminal::ScreenText(last, t.controls->Encoding()));
 }
 
 }  // namespace platform

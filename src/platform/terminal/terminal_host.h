@@ -1,5 +1,6 @@
 // The real terminal: the PC's screen and keyboard on the controlling
-// terminal (/dev/tty), through ncurses.
+// terminal (/dev/tty), through terminfo and ncurses, or as a BBS terminal in
+// code page 437 (see terminal_type.h for which).
 #pragma once
 
 #include <cstdint>
@@ -14,7 +15,7 @@ class TerminalHost : public Host {
   // Opens the controlling terminal and sets it up for the PC's screen.
   // Throws std::runtime_error with a message for the user when there is no
   // terminal to run on.
-  static std::unique_ptr<TerminalHost> Open();
+  static std::unique_ptr<TerminalHost> Open(const ConsoleSettings& settings = {});
   ~TerminalHost() override;
 
   void Present(const ScreenView& screen) override;

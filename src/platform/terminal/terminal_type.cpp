@@ -1,5 +1,8 @@
 #include "platform/terminal/terminal_type.h"
 
+#include <stdexcept>
+#include <string>
+
 #if __has_include(<ncursesw/curses.h>)
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -12,6 +15,39 @@ namespace platform::terminal {
 
 GlyphSet GlyphSetFor(std::string_view term) {
   return term == "linux" || term.starts_with("linux-") ? GlyphSet::kLinuxConsole : GlyphSet::kUnicode;
+}
+
+namespace {
+
+bool SameLetters(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<ConsoleCharset> CharsetNamed(std::string_view name) {
+  if (SameLetters(name, "utf-8") || SameLetters(name, "utf8")) return ConsoleCharset::kUtf8;
+  if (SameLetters(name, "cp437")) return ConsoleCharset::kCp437;
+  return std::nullopt;
+}
+
+Output ChooseOutput(std::string_view term, ConsoleCharset asked, const char* environment) {
+  if (asked == ConsoleCharset::kDefault && environment != nullptr && *environment != '\0') {
+    std::optional<ConsoleCharset> named = CharsetNamed(environment);
+    if (!named)
+      throw std::runtime_error(std::string("VARNEK_CHARSET is \"") + environment +
+                               "\"; it takes utf-8 or cp437");
+    asked = *named;
+  }
+  if (asked == ConsoleCharset::kDefault)
+    asked = SameLetters(term, "syncterm") || SameLetters(term, "ansi-bbs") ? ConsoleCharset::kCp437
+                                                                            : ConsoleCharset::kUtf8;
+  return asked == ConsoleCharset::kCp437 ? Output::kAnsiBbs : Output::kTerminfo;
 }
 
 bool CanAddressCursor(const char* term, int fd) {

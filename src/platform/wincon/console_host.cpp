@@ -414,6 +414,8 @@ void ConsoleHost::Finish(const ScreenView& screen) {
 
 }  // namespace
 
-std::unique_ptr<Host> OpenConsoleHost() { return std::make_unique<ConsoleHost>(); }
+// The console is written in Unicode, which shows every glyph: no charset
+// to choose.
+std::unique_ptr<Host> OpenConsoleHost(const ConsoleSettings&) { return std::make_unique<ConsoleHost>(); }
 
 }  // namespace platform

@@ -236,6 +236,38 @@ TEST(JobControlTest, CtrlZStopsTheJobAtItsNextWaitAndFgBringsTheScreenBack) {
   EXPECT_EQ(shell.NextReport(), "exited 0");
 }
 
+// On a BBS terminal the stop hands back the terminal without DoorWay mode
+// (the shell reads plain keys), and `fg` turns it on again with the screen
+// drawn anew; keys are a BBS terminal's before and after.
+TEST(JobControlTest, ABbsTerminalLeavesDoorWayModeWhileStopped) {
+  ShellWithJob shell([](int report) {
+    ::setenv("TERM", "syncterm", 1);
+    auto host = TerminalHost::Open();
+    Screen screen("BBS JOB");
+    host->Present(screen.View());
+    Keyboard keyboard;
+    host->WaitForInput(keyboard);  // DoorWay's Up, then Ctrl-Z
+    Say(report, "keys " + Keys(keyboard));
+    host->WaitForInput(keyboard);
+    Say(report, "keys " + Keys(keyboard));
+    host->Finish(screen.View());
+  });
+  ASSERT_TRUE(shell.WaitForOutput("BBS JOB")) << shell.output();
+  const std::string doorway_on = "\x1b[=255h", doorway_off = "\x1b[=255l";
+  std::size_t before_stop = shell.output().size();
+  shell.Type(std::string("\0\x48\x1a", 3));
+  EXPECT_EQ(shell.NextReport(), "keys 0/72");
+  EXPECT_EQ(shell.NextReport(), "stopped, the shell's modes");
+  EXPECT_TRUE(shell.WaitForOutput(doorway_off, before_stop)) << "DoorWay off for the shell";
+  std::size_t after_stop = shell.output().size();
+  shell.Continue();
+  ASSERT_TRUE(shell.WaitForOutput("BBS JOB", after_stop)) << shell.output().substr(after_stop);
+  EXPECT_TRUE(shell.WaitForOutput(doorway_on, after_stop)) << "DoorWay on again";
+  shell.Type(std::string("\0\x50", 2));
+  EXPECT_EQ(shell.NextReport(), "keys 0/80");
+  EXPECT_EQ(shell.NextReport(), "exited 0");
+}
+
 // A stop sent from outside (kill -TSTP) is taken the same way.
 TEST(JobControlTest, AStopSignalFromOutsideHandsTheTerminalBackFirst) {
   ShellWithJob shell([](int report) {

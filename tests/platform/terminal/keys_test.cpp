@@ -45,9 +45,9 @@ struct Case {
   std::vector<DecodedKey> keys;
 };
 
-void ExpectDecodes(const std::vector<Case>& cases) {
+void ExpectDecodes(const std::vector<Case>& cases, KeyTable table = KeyTable::kXterm) {
   for (const Case& c : cases) {
-    std::vector<DecodedKey> got = DecodeKeys(c.bytes);
+    std::vector<DecodedKey> got = DecodeKeys(c.bytes, table);
     EXPECT_EQ(got, c.keys) << "bytes: " << Show(c.bytes) << "\n got: " << Show(got)
                            << "\n want: " << Show(c.keys);
   }
@@ -231,19 +231,127 @@ TEST(KeyDecoderTest, SequencesSplitAcrossReadsAndTimeouts) {
 // Whatever a terminal sends as ESC [ parameters final, no printable
 // character and no control key comes out of it: at most one extended key.
 TEST(KeyDecoderTest, NoEscapeSequenceLeaksTypedCharacters) {
-  const char* params[] = {"", "1", "2", "9", "1;2", "1;5", "5;9", "99", "?", "1;2;3", ">0", "200"};
-  for (const char* intro : {"\x1b[", "\x1bO", "\x1b[["}) {
-    for (const char* p : params) {
-      for (int final = 0x40; final <= 0x7E; ++final) {
-        std::string bytes = std::string(intro) + p + static_cast<char>(final);
-        std::vector<DecodedKey> got = DecodeKeys(bytes);
-        ASSERT_LE(got.size(), 1u) << Show(bytes) << " gave " << Show(got);
-        if (!got.empty() && got[0].key.ascii != 0) {
-          EXPECT_EQ(got[0], K(13, 0x1C)) << Show(bytes);  // only keypad Enter has a character
+  const char* params[] = {"", "1", "2", "9", "1;2", "1;5", "5;9", "99", "?", "1;2;3", ">0", "200", "=255"};
+  for (KeyTable table : {KeyTable::kXterm, KeyTable::kAnsiBbs}) {
+    for (const char* intro : {"\x1b[", "\x1bO", "\x1b[["}) {
+      for (const char* p : params) {
+        for (int final = 0x40; final <= 0x7E; ++final) {
+          std::string bytes = std::string(intro) + p + static_cast<char>(final);
+          std::vector<DecodedKey> got = DecodeKeys(bytes, table);
+          ASSERT_LE(got.size(), 1u) << Show(bytes) << " gave " << Show(got);
+          if (!got.empty() && got[0].key.ascii != 0) {
+            EXPECT_EQ(got[0], K(13, 0x1C)) << Show(bytes);  // only keypad Enter has a character
+          }
         }
       }
     }
   }
+}
+
+// ---- A BBS terminal (SyncTERM, ANSI.SYS, a DOS terminal program) ------------
+
+std::string Nul(int scan) { return std::string(1, '\0') + static_cast<char>(scan); }
+
+// Every key the program takes, as SyncTERM sends it in DoorWay mode (NUL and
+// the PC's scan code for a key without a character), as a BBS terminal
+// sends it without (ANSI.SYS's sequences, SyncTERM's own codes, ESC and a
+// letter for Alt), and as the byte of a key with a character: the PC's code
+// each time.
+TEST(BbsKeyDecoderTest, EveryKeyTheProgramTakesInEachForm) {
+  const struct {
+    const char* key;
+    std::string doorway;    // empty: the key has a character, sent as it is
+    std::string sequence;   // without DoorWay
+    DecodedKey want;
+  } cases[] = {
+      {"Up", Nul(0x48), "\x1b[A", X(72)},
+      {"Down", Nul(0x50), "\x1b[B", X(80)},
+      {"Left", Nul(0x4B), "\x1b[D", X(75)},
+      {"Right", Nul(0x4D), "\x1b[C", X(77)},
+      {"PgUp", Nul(0x49), "\x1b[V", X(73)},
+      {"PgDn", Nul(0x51), "\x1b[U", X(81)},
+      {"Home", Nul(0x47), "\x1b[H", X(71)},
+      {"End", Nul(0x4F), "\x1b[K", X(79)},
+      {"Insert", Nul(0x52), "\x1b[@", X(82)},
+      {"Delete", Nul(0x53), "\x7f", X(83)},
+      {"Alt-D", Nul(0x20), "\x1b" "d", X(32)},
+      {"F1", Nul(0x3B), "\x1b[11~", X(59)},
+      {"F1 (VT100's PF1)", Nul(0x3B), "\x1bOP", X(59)},
+      {"F2", Nul(0x3C), "\x1b[12~", X(60)},
+      {"F3", Nul(0x3D), "\x1b[13~", X(61)},
+      {"F9", Nul(0x43), "\x1b[20~", X(67)},
+      {"Shift-Tab", Nul(0x0F), "\x1b[Z", X(15)},
+      {"Enter", "", "\r", K(13, 0x1C)},
+      {"Esc", "", "\x1b", K(27, 0x01)},
+      {"Backspace", "", "\b", K(8, 0x0E)},
+      {"C", "", "c", K('c', 0x2E)},
+      {"P", "", "P", K('P', 0x19)},
+      {"S", "", "s", K('s', 0x1F)},
+      {"a digit", "", "7", K('7', 0x08)},
+      {"Ctrl-C", "", "\x03", kBreak},
+      {"Ctrl-Z", "", "\x1a", kStop},
+      {"Ctrl-L", "", "\x0c", kRedraw},
+  };
+  for (const auto& c : cases) {
+    if (!c.doorway.empty()) {
+      EXPECT_EQ(DecodeKeys(c.doorway, KeyTable::kAnsiBbs), std::vector<DecodedKey>{c.want})
+          << c.key << " in DoorWay mode: " << Show(c.doorway);
+    }
+    EXPECT_EQ(DecodeKeys(c.sequence, KeyTable::kAnsiBbs), std::vector<DecodedKey>{c.want})
+        << c.key << ": " << Show(c.sequence);
+  }
+}
+
+// What a BBS terminal types is code page 437, not UTF-8; 7Fh is Delete
+// there and Backspace for xterm; DoorWay's NUL and SyncTERM's own codes
+// mean nothing to xterm's table.
+TEST(BbsKeyDecoderTest, TheKeyTableDependsOnTheTerminal) {
+  const struct {
+    std::string bytes;
+    std::vector<DecodedKey> bbs;
+    std::vector<DecodedKey> xterm;
+  } cases[] = {
+      {"\x82", {K(130, 0)}, {}},                                       // é in code page 437
+      {"\xe1\xff", {K(225, 0), K(255, 0)}, {}},                         // ß, the PC's blank
+      {"\xc3\xa9", {K(0xC3, 0), K(0xA9, 0)}, {K(130, 0)}},               // UTF-8's é: two characters
+      {"\x7f", {X(83)}, {K(8, 0x0E)}},                                  // Delete / Backspace
+      {Nul(0x48), {X(72)}, {K(0, 0x03), K('H', 0x23)}},                  // DoorWay's Up
+      {"\x1b[K", {X(79)}, {}},                                          // SyncTERM's End
+      {"\x1b[V\x1b[U", {X(73), X(81)}, {}},                             // its PgUp, PgDn
+      {"\x1b[1;5K", {X(117)}, {}},                                       // Ctrl-End
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DecodeKeys(c.bytes, KeyTable::kAnsiBbs), c.bbs) << "BBS: " << Show(c.bytes);
+    EXPECT_EQ(DecodeKeys(c.bytes, KeyTable::kXterm), c.xterm) << "xterm: " << Show(c.bytes);
+  }
+}
+
+// DoorWay's two bytes may come in two reads, after an Esc or inside a
+// sequence cut short; a NUL with nothing after it (telnet's filler after a
+// CR) types nothing, and NUL NUL names no key.
+TEST(BbsKeyDecoderTest, DoorWayPairsAcrossReadsAndTimeouts) {
+  ExpectDecodes(
+      {
+          {"\x1b" + Nul(0x50), {K(27, 0x01), X(80)}},   // Esc, then Down at once
+          {"\x1b[1" + Nul(0x50), {X(80)}},              // a sequence broken off by a DoorWay key
+          {"\r" + std::string(1, '\0'), {K(13, 0x1C)}},  // telnet's CR NUL
+          {std::string(2, '\0') + "x", {K('x', 0x2D)}},
+          {"\x1b\x82", {}},                             // Alt with a character the PC has no Alt for
+      },
+      KeyTable::kAnsiBbs);
+  KeyDecoder d(KeyTable::kAnsiBbs);
+  std::vector<DecodedKey> out;
+  d.Feed(0x00, out);
+  EXPECT_TRUE(d.Pending());
+  d.Feed(0x20, out);  // Alt-D's scan code in the next read
+  EXPECT_FALSE(d.Pending());
+  EXPECT_EQ(out, (std::vector<DecodedKey>{X(32)}));
+  out.clear();
+  d.Feed(0x00, out);
+  d.Timeout(out);
+  EXPECT_FALSE(d.Pending());
+  d.Feed('d', out);
+  EXPECT_EQ(out, (std::vector<DecodedKey>{K('d', 0x20)}));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "platform/console/cp437.h"
@@ -47,6 +49,52 @@ TEST(TerminalTypeTest, TheLinuxConsoleGetsItsFontsGlyphs) {
       {"screen.linux", GlyphSet::kUnicode},   {"", GlyphSet::kUnicode},
   };
   for (const auto& c : cases) EXPECT_EQ(GlyphSetFor(c.term), c.set) << c.term;
+}
+
+// Code page 437 and the built-in description for the BBS terminals' own
+// types, or wherever --charset or VARNEK_CHARSET asks for it; terminfo and
+// UTF-8 for every other terminal and wherever UTF-8 is asked for.
+TEST(TerminalTypeTest, TheOutputByTerminalTypeOptionAndEnvironment) {
+  using C = ConsoleCharset;
+  const struct {
+    const char* term;
+    C asked;
+    const char* environment;
+    Output want;
+  } cases[] = {
+      {"syncterm", C::kDefault, nullptr, Output::kAnsiBbs},
+      {"ansi-bbs", C::kDefault, nullptr, Output::kAnsiBbs},
+      {"SyncTERM", C::kDefault, nullptr, Output::kAnsiBbs},  // as telnet may spell it
+      {"ANSI-BBS", C::kDefault, "", Output::kAnsiBbs},        // an empty variable is no variable
+      {"xterm-256color", C::kDefault, nullptr, Output::kTerminfo},
+      {"ansi", C::kDefault, nullptr, Output::kTerminfo},
+      {"syncterm-x", C::kDefault, nullptr, Output::kTerminfo},
+      {"", C::kDefault, nullptr, Output::kTerminfo},
+      {"xterm", C::kCp437, nullptr, Output::kAnsiBbs},
+      {"", C::kCp437, nullptr, Output::kAnsiBbs},              // a serial line with no TERM
+      {"vt100", C::kDefault, "cp437", Output::kAnsiBbs},
+      {"vt100", C::kDefault, "CP437", Output::kAnsiBbs},
+      {"syncterm", C::kUtf8, nullptr, Output::kTerminfo},
+      {"syncterm", C::kDefault, "utf-8", Output::kTerminfo},
+      {"syncterm", C::kDefault, "UTF8", Output::kTerminfo},
+      {"syncterm", C::kUtf8, "cp437", Output::kTerminfo},      // the option wins
+      {"xterm", C::kCp437, "utf-8", Output::kAnsiBbs},
+      {"xterm", C::kUtf8, "latin1", Output::kTerminfo},        // a bad variable the option overrides
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ChooseOutput(c.term, c.asked, c.environment), c.want)
+        << "TERM=" << c.term << " asked " << int(c.asked) << " VARNEK_CHARSET=" << (c.environment ? c.environment : "");
+}
+
+TEST(TerminalTypeTest, AVarnekCharsetThatNamesNoCharsetIsRefusedByName) {
+  for (const char* value : {"latin1", "utf-16", "437", " cp437"}) {
+    try {
+      ChooseOutput("xterm", ConsoleCharset::kDefault, value);
+      ADD_FAILURE() << value << " was taken";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("VARNEK_CHARSET is \"") + value + "\"; it takes utf-8 or cp437");
+    }
+  }
 }
 
 TEST(TerminalTypeTest, EscDelayFromTheEnvironment) {
