@@ -125,7 +125,7 @@ double WriteChangesOnce(benchmark::State& state, const Board& board) {
       program.config.UserFilePath.Assign(demo::kUserFileDosPath);
       varnek::RecordView view;
       varnek::ReadFormRecord(p, 1, view.form);
-      varnek::FindUserRecord(program, view.form, view.user);
+      view.user_records = varnek::FindUserRecords(program, view.form, view.user);
       view.user_as_read = view.user;
       view.level_as_read = view.form.Level;
       view.form.Level = view.user.SecurityLevel = static_cast<std::uint8_t>(view.form.Level + 1);

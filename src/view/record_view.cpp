@@ -184,7 +184,7 @@ void ViewRecord(Program& program) {
   platform::Pc& pc = program.pc;
   RecordView view;
   ReadFormRecord(pc, program.SelectedRecord, view.form);
-  FindUserRecord(program, view.form, view.user);
+  view.user_records = FindUserRecords(program, view.form, view.user);
   if (!SameName(view.user.Name, view.form.UserName)) {
     pc.ClrScr();
     pc.Write(kNoUserRecord);

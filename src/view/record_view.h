@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/runtime/pc.h"
 #include "records/form_record.h"
@@ -25,6 +26,7 @@ struct RecordView {
   bool changed = false;
   UserRecord user_as_read;
   std::uint8_t level_as_read = 0;
+  std::vector<std::int32_t> user_records;  // where the caller's user records lie (from 0)
 };
 
 // Views record program.SelectedRecord: reads it, finds its caller in the

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 #include <string_view>
 
 #include "records/form_record.h"
@@ -60,5 +61,10 @@ bool SameName(const char* a, const char* b);
 // then again for reading and writing; the open mode stays 2 (read and write,
 // compatibility sharing). An empty or torn user file stops the program.
 void FindUserRecord(Program& program, const FormRecord& form, UserRecord& result);
+
+// The same, and where in the user file every record of the caller lies
+// (from 0), in one pass: the search goes on through the file's whole records
+// after the first match, and a torn tail after it is never read.
+std::vector<std::int32_t> FindUserRecords(Program& program, const FormRecord& form, UserRecord& result);
 
 }  // namespace varnek

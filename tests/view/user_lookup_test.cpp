@@ -139,4 +139,35 @@ TEST(Lookup, ATornTailAfterTheMatchIsNeverRead) {
   EXPECT_EQ(BytesOf(found), users.substr(0, 400));
 }
 
+// The lookup finds, in the same pass, every record of the caller, so that
+// a change is written into them without reading the file again; a torn
+// tail after the first match still is never read.
+TEST(Lookup, FindsWhereEveryRecordOfTheCallerLies) {
+  struct Case {
+    std::vector<std::string> names;
+    std::size_t torn;  // bytes of a part record after them
+    std::vector<std::int32_t> records;
+  };
+  const Case cases[] = {
+      {{"ANN LEE", "JOHN SMITH", "MARY JONES", "JOHN SMITH"}, 0, {1, 3}},
+      {{"JOHN SMITH"}, 150, {0}},
+      {{"JOHN SMITH", "ANN LEE", "JOHN SMITH"}, 399, {0, 2}},
+      {{"ANN LEE", "MARY JONES"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string users;
+    for (const std::string& name : c.names) users += demo::UserRecordBytes(MakeCaller(name));
+    dir.Write("USERS", users + std::string(c.torn, 'x'));
+    std::vector<std::int32_t> found;
+    RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
+      ViewProgram vp(pc);
+      varnek::UserRecord result;
+      found = varnek::FindUserRecords(vp.program, FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
+    });
+    EXPECT_EQ(run.exit_code, 0) << c.names.size() << " records";
+    EXPECT_EQ(found, c.records) << c.names.size() << " records";
+  }
+}
+
 }  // namespace

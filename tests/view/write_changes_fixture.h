@@ -72,6 +72,10 @@ inline varnek::RecordView ViewOf(const demo::Caller& record, const demo::Caller&
   view.user = UserFrom(demo::UserRecordBytes(user));
   view.user_as_read = view.user;
   view.level_as_read = view.form.Level;
+  // Where the lookup finds the caller's user records.
+  const auto users = Users();
+  for (std::size_t i = 0; i < users.size(); ++i)
+    if (users[i].name == user.name) view.user_records.push_back(static_cast<std::int32_t>(i));
   return view;
 }
 
