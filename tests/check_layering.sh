@@ -12,7 +12,9 @@
 #             another system replaces the room or puts one of its own beside it.
 # Every arrow runs one way: the table itself must have no cycle, so a back
 # arrow cannot be let in by adding it to the table either. The headers of
-# the PC's inside (its state) are included only by the PC's own rooms.
+# the PC's inside (its state) and of its seam for tests (the faults a test
+# injects, its interrupt trace) are included only by the PC's own rooms;
+# tests include what they need.
 #   bash check_layering.sh [SRC_DIR]
 set -u
 src="${1:-$(dirname "$0")/../src}"
@@ -45,6 +47,8 @@ platform/window      posix     platform/vga platform/dos platform/console
 '
 # The PC's inside, and the rooms that are the PC (DOS's host rooms among them).
 internal='platform/runtime/state.h platform/dos/dos.h platform/console/console.h'
+# The PC's seam for tests: the program never sees it.
+test_seams='platform/runtime/testing.h platform/dos/faults.h'
 pc_rooms='platform/runtime platform/dos platform/posix platform/win32 platform/console'
 
 os_headers='unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|termios\.h|poll\.h|signal\.h|csignal|fnmatch\.h|langinfo\.h|pthread\.h|windows\.h|n?curses[^>]*|term\.h|time\.h|ctime|chrono|fstream|filesystem|SDL[^>]*|png\.h'
@@ -153,6 +157,9 @@ while IFS= read -r hit; do
   fi
   if [[ " $internal " == *" $header "* ]] && [[ " $pc_rooms " != *" $room "* ]]; then
     fail "$file:$line: includes \"$header\", the inside of the PC, which only the PC's own rooms include"
+  fi
+  if [[ " $test_seams " == *" $header "* ]] && [[ " $pc_rooms " != *" $room "* ]]; then
+    fail "$file:$line: includes \"$header\", the PC's seam for tests, which only tests and the PC's own rooms include"
   fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" --include='*.cpp' --include='*.h')
 

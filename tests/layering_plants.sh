@@ -30,6 +30,8 @@ screen/fonts.cpp|#include "records/form_record.h"|screen may not include records
 messages/refusals.cpp|#include "frame/startup.h"|messages may not include frame
 view/record_view.cpp|#include "platform/runtime/state.h"|the inside of the PC
 platform/scripted/scripted_host.cpp|#include "platform/console/console.h"|the inside of the PC
+main.cpp|#include "platform/runtime/testing.h"|seam for tests, which only tests
+platform/batch/batch_host.cpp|#include "platform/dos/faults.h"|seam for tests, which only tests
 view/record_view.cpp|#include "platform/nowhere.h"|not a header of src/
 screen/fonts.cpp|#include <cstdio>|a host header above the platform
 platform/runtime/pc.cpp|#include <unistd.h>|an operating-system header in a portable room

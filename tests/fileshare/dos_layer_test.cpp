@@ -8,6 +8,7 @@
 #include <string>
 
 #include "layer_fixture.h"
+#include "platform/runtime/testing.h"
 
 namespace fileshare_test {
 namespace {
@@ -99,7 +100,7 @@ TEST_P(OpenFaultTest, RetriesAndReports) {
   std::int16_t handle = 0;
   Run(
       [&](Pc& pc, DosLayer& layer) {
-        if (c.times > 0) pc.InjectDosFault({0x3D, c.error, c.times});
+        if (c.times > 0) platform::InjectDosFault(pc, {0x3D, c.error, c.times});
         handle = layer.DosOpen("DATA.TXT", 0);
         if (handle != -1) layer.DosClose(handle);
       },
@@ -271,7 +272,7 @@ TEST_F(LayerTest, CreateEmptiesAnExistingFile) {
 TEST_F(LayerTest, CreateReportsEveryErrorOnce) {
   std::int16_t h = 0;
   Run([&](Pc& pc, DosLayer& layer) {
-    pc.InjectDosFault({0x3C, 2, 3});
+    platform::InjectDosFault(pc, {0x3C, 2, 3});
     h = layer.DosCreate("NEW.TXT");
   });
   EXPECT_EQ(h, -1);
@@ -298,7 +299,7 @@ TEST_P(ReadFaultTest, RetriesOnlyAccessDenied) {
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 0);
     ASSERT_NE(h, -1);
-    pc.InjectDosFault({0x3F, c.error, c.times});
+    platform::InjectDosFault(pc, {0x3F, c.error, c.times});
     char buffer[16] = {};
     n = layer.DosRead(h, buffer, sizeof buffer);
     layer.DosClose(h);
@@ -338,9 +339,9 @@ TEST_F(LayerTest, FailedWriteSeekAndCloseAreReportedAsTheyShouldBe) {
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 2);
     ASSERT_NE(h, -1);
-    pc.InjectDosFault({0x40, 5, 1});
+    platform::InjectDosFault(pc, {0x40, 5, 1});
     layer.DosWrite(h, "abc", 3);
-    pc.InjectDosFault({0x42, 6, 1});
+    platform::InjectDosFault(pc, {0x42, 6, 1});
     layer.DosSeek(h, 2, 0);
     position = layer.DosSeekPosition();
     layer.DosClose(h);
@@ -420,7 +421,7 @@ TEST_F(LayerTest, AppendPointWhenTheBlockCannotBeReadIsTheEnd) {
   std::int32_t position = -2;
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 2);
-    pc.InjectDosFault({0x3F, 6, 1});
+    platform::InjectDosFault(pc, {0x3F, 6, 1});
     layer.SeekAppendPoint(h);
     layer.DosSeek(h, 0, 1);
     position = layer.DosSeekPosition();
@@ -460,7 +461,7 @@ TEST_F(LayerTest, DiagnosticLineIsShownDuringThePause) {
   std::string shown_at_second_clock_read;
   int clock_reads = 0;
   Run([&](Pc& pc, DosLayer& layer) {
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers&) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers&) {
       if (number != 0x1A || ++clock_reads != 2) return;
       const auto& shown = host_->last_cells();
       shown_at_second_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);

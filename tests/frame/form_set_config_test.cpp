@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/runtime/testing.h"
 #include "run/program.h"
 #include "support/program_run.h"
 
@@ -222,8 +223,8 @@ TEST(FormSetConfig, ReadThroughTheSharedDriver) {
                         {.before =
                              [&](platform::Pc& pc) {
                                // Refused twice, as while Maravind holds it: retried.
-                               pc.InjectDosFault({0x3D, 5, 2});
-                               pc.SetInterruptTrace([&](std::uint8_t n, const platform::Registers& r) {
+                               platform::InjectDosFault(pc, {0x3D, 5, 2});
+                               platform::SetInterruptTrace(pc, [&](std::uint8_t n, const platform::Registers& r) {
                                  if (n == 0x21 && r.ah() == 0x3D) open_modes.push_back(r.al());
                                });
                              }},

@@ -10,6 +10,7 @@
 
 #include "frame/startup.h"
 #include "frame/startup_fixture.h"
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST(StartUp, AVarnekCnfWhoseWriteFailsIsNeitherLeftShortNorInTheWay) {
   WriteBoard(dir);
   const platform::DosFault write_fails{0x40, 29, 1};
   RunResult failed = RunIn(dir, {.keys = Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG"),
-                                 .before = [&](platform::Pc& pc) { pc.InjectDosFault(write_fails); }},
+                                 .before = [&](platform::Pc& pc) { platform::InjectDosFault(pc, write_fails); }},
                            StartUpOnly);
   EXPECT_EQ(failed.exit_code, 29);
   EXPECT_FALSE(dir.Exists("VARNEK.CNF"));

@@ -1,6 +1,7 @@
 // Deleting a record in RECORDS.DAT itself: the records behind it move down,
 // the file is shortened, and a start after a crash or a power loss at any
 // write finishes the move with every record once.
+#include "platform/runtime/testing.h"
 #include "records/move_down.h"
 
 #include <algorithm>
@@ -145,7 +146,7 @@ TEST(DeleteInPlace, APowerLossAtAnyWriteIsFinishedByTheNextStart) {
     TempDir dir;
     WriteRecords(dir, kCount);
     testing::Run cut(dir);
-    cut.pc.InjectDosFault({platform::kPowerLoss, 0, writes});
+    platform::ArmPowerLoss(cut.pc, writes);
     std::int32_t records = 0;
     const int code = cut([&](platform::Pc& pc) { DeleteInPlace(pc, kSkipped, HeadOf(kSkipped).data(), nullptr, records); });
     if (code == 0) {
@@ -181,7 +182,7 @@ TEST(DeleteInPlace, TheProgramFinishesACutDeletionBeforeItListsTheRecords) {
   const std::string before = FileBytes(dir / "RECORDS.DAT");
   {
     testing::Run cut(dir);
-    cut.pc.InjectDosFault({platform::kPowerLoss, 0, 2});  // the journal's header and first piece are on the disk
+    platform::ArmPowerLoss(cut.pc, 2);  // the journal's header and first piece are on the disk
     std::int32_t records = 0;
     EXPECT_EQ(cut([&](platform::Pc& pc) { DeleteInPlace(pc, 1, before.data(), nullptr, records); }), 21);
   }

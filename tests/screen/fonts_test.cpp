@@ -1,4 +1,5 @@
 // The font tables and the video BIOS calls of the font load and the cursor.
+#include "platform/runtime/testing.h"
 #include "screen/fonts.h"
 
 #include <array>
@@ -54,7 +55,7 @@ struct Call {
 class BiosCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc_.SetInterruptTrace([this](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc_, [this](std::uint8_t number, const platform::Registers& in) {
       calls_.push_back({number, in});
     });
   }

@@ -1,5 +1,6 @@
 // The line input of the record view's fields and of the list's Find prompt,
 // and the value of a typed level.
+#include "platform/runtime/testing.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST_P(LineInput, EditsAtTheEndOfTheEntry) {
   std::uint16_t shape_inside = 0, shape_after = 0;
   RunResult run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) {
     pc.Write(c.entry);
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
       if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) shape_inside = in.cx;
     });
     const auto max_count = static_cast<std::uint8_t>(c.max_count);

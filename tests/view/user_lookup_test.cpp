@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "view/user_record.h"
 #include "view/view_fixture.h"
 
@@ -114,7 +115,7 @@ TEST(LookupStops, WhenTheFirstOpenIsRefused) {
   TempDir dir;
   dir.Write("USERS", demo::UserRecordBytes(MakeCaller("JOHN SMITH")));
   bool returned = false;
-  RunResult run = RunIn(dir, {.before = [](platform::Pc& pc) { pc.InjectDosFault({0x3D, 5, 1}); }},
+  RunResult run = RunIn(dir, {.before = [](platform::Pc& pc) { platform::InjectDosFault(pc, {0x3D, 5, 1}); }},
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH")));

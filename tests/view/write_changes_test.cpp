@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "view/view_fixture.h"
 #include "view/write_changes.h"
 #include "view/write_changes_fixture.h"
@@ -166,7 +167,7 @@ TEST_P(WriteChangesFault, StopsWithTheFilesAsTheyWere) {
   const FaultCase& c = GetParam();
   TempDir dir;
   WriteBoard(dir);
-  RunResult run = RunIn(dir, {.before = [&](platform::Pc& pc) { pc.InjectDosFault(c.fault); }},
+  RunResult run = RunIn(dir, {.before = [&](platform::Pc& pc) { platform::InjectDosFault(pc, c.fault); }},
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           vp.program.names = ListOf(pc, Records());

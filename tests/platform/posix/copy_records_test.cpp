@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -81,7 +82,9 @@ TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
   }
   std::string next_read;
   RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                        if (c.source == Source::Refused) pc.InjectDosFault({platform::kInKernelCopy, 1, 1000});
+                        if (c.source == Source::Refused) {
+                          platform::InjectDosFault(pc, {platform::kInKernelCopy, 1, 1000});
+                        }
                       }},
                       [&](Pc& pc) {
                         File from, to;
@@ -127,7 +130,7 @@ TEST(CopyRecords, AShortSourceOrAFailureStopsTheRun) {
     TempDir dir;
     dir.Write("SOURCE.DAT", Records(0, 3, 5000));
     RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                          if (c.fault) pc.InjectDosFault({platform::kInKernelCopy, c.fault, 1});
+                          if (c.fault) platform::InjectDosFault(pc, {platform::kInKernelCopy, c.fault, 1});
                         }},
                         [&](Pc& pc) {
                           File from, to;
@@ -154,7 +157,7 @@ TEST(CopyRecords, AFullDiskStopsWith101) {
       GTEST_SKIP() << "no small filesystem can be mounted here";
     dir.Write("small/SOURCE.DAT", Records(0, 40, 5000));  // 200,000 bytes of the 256 KiB
     RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                          if (refused) pc.InjectDosFault({platform::kInKernelCopy, 1, 1000});
+                          if (refused) platform::InjectDosFault(pc, {platform::kInKernelCopy, 1, 1000});
                         }},
                         [&](Pc& pc) {
                           File from, to;
