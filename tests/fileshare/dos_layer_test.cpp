@@ -6,9 +6,11 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "layer_fixture.h"
 #include "platform/runtime/testing.h"
+#include "support/case_names.h"
 
 namespace fileshare_test {
 namespace {
@@ -23,6 +25,28 @@ struct RetryCase {
   std::int16_t expected;
 };
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << "RETRY_COUNT=" << c.value.value_or("(absent)"); }
+
+// A value of RETRY_COUNT as a name, its signs and blanks said: " 7" is
+// Blank7, "-$A" MinusHexA, "$a" Hexa.
+std::string Spelled(std::string_view value) {
+  if (value.empty()) return "Empty";
+  std::string name;
+  for (char c : value) {
+    switch (c) {
+      case ' ': name += "Blank"; break;
+      case '\t': name += "Tab"; break;
+      case '$': name += "Hex"; break;
+      case '-': name += "Minus"; break;
+      case '+': name += "Plus"; break;
+      default: name += c;
+    }
+  }
+  return name;
+}
+
+std::string RetryCountName(const ::testing::TestParamInfo<RetryCase>& info) {
+  return info.param.value ? Spelled(*info.param.value) : "Absent";
+}
 
 class RetryCountTest : public LayerTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -43,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"$FFFFFFFF", -1}, RetryCase{"-$A", -10},
                       // beyond 32 bits: not a number
                       RetryCase{"2147483648", 5}, RetryCase{"4294967297", 5}, RetryCase{"$100000001", 5},
-                      RetryCase{"-2147483647", 1}));
+                      RetryCase{"-2147483647", 1}),
+    RetryCountName);
 
 // ---- Opening ---------------------------------------------------------------
 
@@ -89,7 +114,8 @@ struct OpenFaultCase {
   const char* text;  // between the first brackets of each line
 };
 void PrintTo(const OpenFaultCase& c, std::ostream* os) {
-  *os << "error " << c.error << " x" << c.times << ", RETRY_COUNT=\"" << c.retry_count << "\"";
+  *os << "error " << c.error << " on " << c.times << " opens";
+  if (*c.retry_count) *os << " with retry count " << Spelled(c.retry_count);
 }
 
 class OpenFaultTest : public LayerTest, public ::testing::WithParamInterface<OpenFaultCase> {};
@@ -125,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFaultCase{5, 9, "7", false, 7, 7, "ACCESS DENIED"},
                       OpenFaultCase{5, 1, "1", false, 1, 1, "ACCESS DENIED"},
                       OpenFaultCase{0, 0, "-1", false, 0, 0, ""},  // no attempt at all
-                      OpenFaultCase{0, 0, "$10000", true, 0, 1, ""}));
+                      OpenFaultCase{0, 0, "$10000", true, 0, 1, ""}),
+    testing_support::NameOfRow());
 
 TEST_F(LayerTest, OpenWithoutAttemptsLeavesTheRequestAlone) {
   WriteHostFile("DATA.TXT", "hello");
@@ -171,7 +198,8 @@ TEST_P(SharingTest, DenyNoneFromDosThreeOn) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharingTest,
                          ::testing::Values(SharingCase{5, 0, 0x40}, SharingCase{5, 2, 0x42}, SharingCase{3, 0, 0x40},
-                                           SharingCase{2, 0, 0x00}, SharingCase{2, 2, 0x02}));
+                                           SharingCase{2, 0, 0x00}, SharingCase{2, 2, 0x02}),
+                         testing_support::NameOfRow());
 
 // ---- Names -----------------------------------------------------------------
 
@@ -288,7 +316,7 @@ struct ReadFaultCase {
   int lines;
   const char* text;
 };
-void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << "error " << c.error << " x" << c.times; }
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << "error " << c.error << " on " << c.times << " reads"; }
 
 class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<ReadFaultCase> {};
 
@@ -315,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadFaultTest,
                          ::testing::Values(ReadFaultCase{5, 5, -1, 5, "ACCESS DENIED"},
                                            ReadFaultCase{5, 4, 5, 4, "ACCESS DENIED"},
                                            ReadFaultCase{6, 1, -1, 1, "6"},
-                                           ReadFaultCase{32, 3, -1, 1, "32"}));
+                                           ReadFaultCase{32, 3, -1, 1, "32"}),
+                         testing_support::NameOfRow());
 
 TEST_F(LayerTest, ReadWithoutAttemptsFailsWithoutACall) {
   WriteHostFile("DATA.TXT", "hello");

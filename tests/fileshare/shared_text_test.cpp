@@ -9,6 +9,7 @@
 
 #include "layer_fixture.h"
 #include "platform/runtime/testing.h"
+#include "support/case_names.h"
 
 namespace fileshare_test {
 namespace {
@@ -291,7 +292,8 @@ TEST_P(WriteSizesTest, BuffersOf128ThenTheRestAtClose) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WriteSizesTest,
                          ::testing::Values(WriteCase{0, {0}}, WriteCase{127, {127}}, WriteCase{128, {128, 0}},
-                                           WriteCase{130, {128, 2}}, WriteCase{300, {128, 128, 44}}));
+                                           WriteCase{130, {128, 2}}, WriteCase{300, {128, 128, 44}}),
+                         testing_support::NameOfRow());
 
 struct AppendFileCase {
   std::string name;

@@ -40,11 +40,11 @@ struct FormSetCase {
   std::uint8_t form_count = 0;
   std::vector<Entry> forms = {};        // entries 1 to 3; missing ones empty
   bool flags[3] = {false, false, false};
-void PrintTo(const FormSetCase& c, std::ostream* os) { *os << c.name; }
   std::uint8_t number = 0;
   std::string text = "";
   std::string message = "";             // row 1 after a stop
 };
+void PrintTo(const FormSetCase& c, std::ostream* os) { *os << c.name; }
 
 // Reads MARAVIND.CFG into `out` as StartUp does, on a run of its own.
 RunResult ReadIn(const TempDir& dir, FormSetConfig& out) {

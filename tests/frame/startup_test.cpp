@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -78,6 +79,7 @@ struct MessageCase {
   const char* message;
   bool cnf_kept;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpMessages : public ::testing::TestWithParam<MessageCase> {};
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "support/program_run.h"
 
@@ -38,6 +39,7 @@ struct AnsiCase {
   std::string text;                     // the row's text
   std::vector<std::pair<int, int>> attrs;  // (column, attribute) checks on that row
 };
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
 class Ansi : public ::testing::TestWithParam<AnsiCase> {};
 

@@ -1,7 +1,6 @@
 // Deleting a record in RECORDS.DAT itself: the records behind it move down,
 // the file is shortened, and a start after a crash or a power loss at any
 // write finishes the move with every record once.
-#include "platform/runtime/testing.h"
 #include "records/move_down.h"
 
 #include <algorithm>
@@ -14,9 +13,11 @@
 
 #include "demo_board.h"
 #include "main_loop/main_loop.h"
+#include "platform/runtime/testing.h"
 #include "records/delete_record.h"
 #include "records/live_board_fixture.h"
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -67,7 +68,8 @@ TEST_P(DeleteInPlaceTest, MovesTheRecordsBehindDownAndShortensTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, DeleteInPlaceTest,
                          ::testing::Values(MoveCase{1, 1}, MoveCase{3, 1}, MoveCase{5, 3}, MoveCase{5, 5},
-                                           MoveCase{46, 1}, MoveCase{47, 1}, MoveCase{100, 2}, MoveCase{100, 99}));
+                                           MoveCase{46, 1}, MoveCase{47, 1}, MoveCase{100, 2}, MoveCase{100, 99}),
+                         testing_support::NameOfRow());
 
 TEST(DeleteInPlace, LeavesTheFileAloneWhenTheRecordNoLongerHoldsTheListedCaller) {
   TempDir dir;

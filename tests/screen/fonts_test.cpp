@@ -1,5 +1,4 @@
 // The font tables and the video BIOS calls of the font load and the cursor.
-#include "platform/runtime/testing.h"
 #include "screen/fonts.h"
 
 #include <array>
@@ -8,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/pc.h"
+#include "platform/runtime/testing.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/custom_glyphs.h"
 

@@ -1,15 +1,17 @@
 // The line input of the record view's fields and of the list's Find prompt,
 // and the value of a typed level.
-#include "platform/runtime/testing.h"
 #include "screen/line_input.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
+#include "support/case_names.h"
 #include "support/program_run.h"
 
 namespace {
@@ -22,6 +24,7 @@ struct ValueCase {
   const char* digits;
   std::uint32_t value;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << (*c.digits ? c.digits : "no digits"); }
 
 class DigitsValueTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -37,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DigitsValueTest,
                                            ValueCase{"256", 256}, ValueCase{"999", 999},
                                            ValueCase{"4294967295", kMost}, ValueCase{"4294967296", kMost},
                                            ValueCase{"0004294967294", kMost - 1},
-                                           ValueCase{"99999999999999999999", kMost}));
+                                           ValueCase{"99999999999999999999", kMost}),
+                         testing_support::NameOfRow());
 
 enum class Reader { Digits, Text, Name };
 using varnek::EntryEnd;

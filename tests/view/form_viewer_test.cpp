@@ -232,7 +232,7 @@ Waited Wait(ScriptedKey key, const std::function<void(platform::Pc&)>& before = 
 
 class PressAnyKeyTiming : public ::testing::TestWithParam<WaitCase> {};
 
-TEST_P(PressAnyKeyTiming, EndsWithinAStepAndKeepsOrDropsTheKey) {
+TEST_P(PressAnyKeyTiming, EndsInAStepAndKeepsOrDropsTheKey) {
   const WaitCase& c = GetParam();
   Waited w = Wait(c.key);
   ASSERT_EQ(w.run.exit_code, 0);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/runtime/testing.h"
+#include "support/case_names.h"
 #include "support/program_run.h"
 
 namespace {
@@ -62,7 +63,7 @@ class CopyRecords : public ::testing::TestWithParam<CopyCase> {};
 // records written one by one (small ones are gathered before they reach the
 // file): the copy holds all of them in order, and both files' positions have
 // moved on past what was copied.
-TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
+TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesOn) {
   const CopyCase& c = GetParam();
   TempDir dir;
   std::string source = "SOURCE.DAT";
@@ -115,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyRecords,
                                            CopyCase{400, Source::Refused}, CopyCase{23066, Source::Refused},
                                            CopyCase{23066, Source::OtherFilesystem},
                                            CopyCase{400, Source::SameFilesystem, true},
-                                           CopyCase{23066, Source::SameFilesystem, true}));
+                                           CopyCase{23066, Source::SameFilesystem, true}),
+                         testing_support::NameOfRow());
 
 // A source with fewer records than asked stops with 100 after what it had;
 // a filesystem error other than a refusal stops with that error.

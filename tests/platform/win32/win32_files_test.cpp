@@ -139,7 +139,10 @@ TEST_P(HeldOpen, TheRecordsMoveDownInTheFileTheHolderHasOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Sharing, HeldOpen,
                          ::testing::Values(FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+                         [](const ::testing::TestParamInfo<DWORD>& p) {
+                           return std::string(p.param & FILE_SHARE_DELETE ? "ReadWriteAndDelete" : "ReadAndWrite");
+                         });
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(platform::win32::SystemPath(path).c_str()); }
 
