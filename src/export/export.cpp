@@ -13,6 +13,7 @@
 #include "frame/form_set_config.h"
 #include "frame/startup.h"
 #include "messages/messages.h"
+#include "platform/dos/dos_errors.h"
 #include "records/form_record.h"
 #include "records/move_down.h"
 #include "run/config.h"
@@ -27,7 +28,7 @@ namespace words = export_words;
 
 constexpr std::uint8_t kReadAccess = 0;
 constexpr std::uint8_t kDirectoryEntry = 0x10;
-constexpr std::uint16_t kFileNotFound = 2;
+using platform::doserr::kFileNotFound;
 constexpr std::uint16_t kBadNumber = 106;
 constexpr std::uint16_t kTemplateRead = 4096;
 

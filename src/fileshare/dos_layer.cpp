@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dos/dos_errors.h"
+
 namespace fileshare {
 
 namespace {
@@ -18,9 +20,9 @@ constexpr std::uint8_t kSeek = 0x42;
 constexpr std::uint8_t kFindFirst = 0x4E;
 constexpr std::uint8_t kDenyNone = 0x40;
 constexpr std::uint16_t kAnyEntry = 63;  // read-only, hidden, system, label, directory, archive
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kAccessDenied = 5;
+using platform::doserr::kAccessDenied;
+using platform::doserr::kFileNotFound;
+using platform::doserr::kPathNotFound;
 constexpr std::uint32_t kMsPerTick = 55;
 constexpr std::int32_t kBlock = 128;
 constexpr std::uint8_t kCtrlZ = 26;

@@ -2,6 +2,7 @@
 
 #include "frame/startup.h"
 #include "messages/messages.h"
+#include "platform/console/colors.h"
 #include "records/browser.h"
 #include "records/form_record.h"
 #include "run/program.h"
@@ -22,8 +23,8 @@ void PrepareScreen(platform::Pc& pc) {
 // on black, the standard font, cleared.
 void ShutDown(platform::Pc& pc) {
   SetCursorVisible(pc, true);
-  pc.TextBackground(0);
-  pc.TextColor(7);
+  pc.TextBackground(platform::color::kBlack);
+  pc.TextColor(platform::color::kLightGray);
   LoadScreenFont(pc, ScreenFont::Standard);
   pc.ClrScr();
 }

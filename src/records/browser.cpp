@@ -4,30 +4,43 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/colors.h"
+#include "platform/console/key_codes.h"
 #include "records/delete_record.h"
 #include "screen/screen_image.h"
+#include "screen/screen_place.h"
 
 namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kAltD = 32;
-constexpr std::uint8_t kHome = 71;
-constexpr std::uint8_t kUp = 72;
-constexpr std::uint8_t kPgUp = 73;
-constexpr std::uint8_t kEnd = 79;
-constexpr std::uint8_t kDown = 80;
-constexpr std::uint8_t kPgDn = 81;
+namespace color = platform::color;
+using platform::keycode::kAltD;
+using platform::keycode::kDown;
+using platform::keycode::kEnd;
+using platform::keycode::kEnter;
+using platform::keycode::kEsc;
+using platform::keycode::kHome;
+using platform::keycode::kPgDn;
+using platform::keycode::kPgUp;
+using platform::keycode::kUp;
 // Plain characters.
 constexpr std::uint8_t kFind = '/';
 constexpr std::uint8_t kFindNext = 'n';
 constexpr std::uint8_t kFindPrevious = 'N';
 
+// The list area: a page of 20 lines from row 4 to row 23, columns 1 to 50,
+// each line a record's number from column 5 and the marker's two cells.
 constexpr int kPageLines = 20;
+constexpr int kFirstListRow = 4;
+constexpr int kLastListRow = kFirstListRow + kPageLines - 1;
+constexpr ScreenPlace kListArea{1, kFirstListRow};  // its top left cell
+constexpr int kListColumns = 50;
+constexpr int kLineColumn = 5;
 constexpr int kMarkerLeft = 3;
 constexpr int kMarkerRight = 47;
+constexpr std::uint8_t kLineColor = color::kWhite;
+constexpr std::uint8_t kMarkerColor = color::kLightRed;
 constexpr std::uint8_t kMarkerFrames[8] = {167, 168, 169, 170, 170, 169, 168, 167};
 
 struct Key {
@@ -54,7 +67,7 @@ bool Accepted(Key key) {
 
 Key ReadListKey(platform::Pc& pc) {
   std::uint8_t code = pc.ReadKey();
-  if (code != 0) return {code, false};
+  if (code != platform::keycode::kExtended) return {code, false};
   return {pc.ReadKey(), true};
 }
 
@@ -65,14 +78,14 @@ std::int16_t PageOf(std::int32_t record) { return Narrow((record - 1) / kPageLin
 
 // Where another program has changed RECORDS.DAT under the list, the list is
 // made anew from the file, with a note beside it until the next key.
-constexpr int kNoteColumn = 51;
-constexpr int kNoteRow = 15;
+constexpr ScreenPlace kNote{51, 15};
+constexpr std::uint8_t kNoteColor = color::kLightRed;
 constexpr std::string_view kReloadedNote = "File changed, list reloaded";
 
 void ShowNote(platform::Pc& pc, std::string_view note) {
-  pc.GotoXY(kNoteColumn, kNoteRow);
-  pc.TextColor(12);
-  pc.TextBackground(0);
+  GoTo(pc, kNote);
+  pc.TextColor(kNoteColor);
+  pc.TextBackground(color::kBlack);
   pc.Write(note);
 }
 
@@ -87,14 +100,15 @@ void SayKept(platform::Pc& pc, std::int32_t kept) {
 
 int ListRow(std::int32_t record) {
   const std::int32_t r = record % kPageLines;
-  return r != 0 ? static_cast<int>(r) + 3 : 23;
+  return r != 0 ? kFirstListRow - 1 + static_cast<int>(r) : kLastListRow;
 }
 
 void ClearListArea(platform::Pc& pc) {
-  pc.GotoXY(1, 4);
-  pc.TextBackground(0);
+  GoTo(pc, kListArea);
+  pc.TextBackground(color::kBlack);
+  const std::string blanks(kListColumns, ' ');
   for (int k = 0; k < kPageLines; ++k) {
-    pc.Write(std::string_view("                                                  "));
+    pc.Write(blanks);
     pc.WriteLn();
   }
 }
@@ -106,13 +120,13 @@ void DrawListScreen(platform::Pc& pc) {
 
 std::int16_t DrawListPage(platform::Pc& pc, const NameNode* head, std::int16_t top) {
   ClearListArea(pc);
-  pc.TextBackground(0);
-  pc.TextColor(15);
+  pc.TextBackground(color::kBlack);
+  pc.TextColor(kLineColor);
   const NameNode* node = head;
   for (std::int32_t k = 1; k < top; ++k) node = node->Next;
   std::int32_t i = top;
   for (; i <= top + kPageLines - 1 && node != nullptr; ++i, node = node->Next) {
-    pc.GotoXY(5, ListRow(i));
+    pc.GotoXY(kLineColumn, ListRow(i));
     pc.Write(i, 3);
     pc.Write(std::string_view(". "));
     pc.Write(std::string_view(node->UserName, kUserNameLength));
@@ -128,7 +142,7 @@ void PulseMarker(platform::Pc& pc, std::int16_t record) {
   do {
     const char glyph = static_cast<char>(kMarkerFrames[frame]);
     pc.GotoXY(kMarkerLeft, row);
-    pc.TextColor(12);
+    pc.TextColor(kMarkerColor);
     pc.Write(glyph);
     pc.GotoXY(kMarkerRight, row);
     pc.Write(glyph);
@@ -172,13 +186,13 @@ std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list, i
   };
   FindRow find_row(pc);
 
-  pc.TextColor(15);
-  pc.TextBackground(0);
+  pc.TextColor(kLineColor);
+  pc.TextBackground(color::kBlack);
   DrawListScreen(pc);
   redraw();
 
   for (;;) {
-    pc.TextColor(15);
+    pc.TextColor(kLineColor);
     pc.GotoXY(kMarkerLeft, ListRow(state.Previous));
     pc.Write(' ');
     pc.GotoXY(kMarkerRight, ListRow(state.Previous));
