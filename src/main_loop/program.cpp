@@ -51,9 +51,9 @@ void RunVarnek(platform::Pc& pc) {
   PrepareScreen(pc);  // also clears the loading screen
   program.browser.Previous = program.browser.Current = program.browser.PageTop = 1;
   do {
-    program.SelectedRecord = BrowseList(pc, program.browser, program.names);
-    if (program.SelectedRecord != 0) ViewRecord(program);
-  } while (program.SelectedRecord != 0);
+    program.selected_record = BrowseList(pc, program.browser, program.names);
+    if (program.selected_record != 0) ViewRecord(program);
+  } while (program.selected_record != 0);
   ShutDown(pc);
 }
 

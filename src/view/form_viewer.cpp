@@ -3,7 +3,6 @@
 #include "fileshare/shared_text.h"
 #include "platform/console/colors.h"
 #include "platform/console/key_codes.h"
-#include "run/program.h"
 #include "screen/fonts.h"
 
 namespace varnek {
@@ -25,12 +24,11 @@ static_assert(kMessageLength == 28);
 
 // The template, character by character: answers in place of the marks on
 // the console output, everything else through the console device.
-void DrawTemplate(Program& program, const platform::String& path, const FormRecord& record,
-                  std::uint8_t form) {
-  platform::Pc& pc = program.pc;
+void DrawTemplate(platform::Pc& pc, fileshare::DosLayer& dos, const platform::String& path,
+                  const FormRecord& record, std::uint8_t form) {
   platform::TextFile text;
   platform::TextFile con;
-  fileshare::AssignShared(program.dos, text, path.view());
+  fileshare::AssignShared(dos, text, path.view());
   pc.Assign(con, "CON");
   pc.Reset(text);
   pc.Rewrite(con);
@@ -119,13 +117,13 @@ void PressAnyKey(platform::Pc& pc) {
   }
 }
 
-void ShowForm(Program& program, std::uint8_t form, const FormSetConfig& forms, const FormRecord& record) {
-  platform::Pc& pc = program.pc;
+void ShowForm(platform::Pc& pc, fileshare::DosLayer& dos, std::uint8_t form, const FormSetConfig& forms,
+              const FormRecord& record) {
   LoadScreenFont(pc, ScreenFont::Standard);
   SetCursorVisible(pc, false);
   pc.ClrScr();
   if (form <= forms.FormCount) {
-    DrawTemplate(program, forms.Forms[form - 1].TemplatePath, record, form);
+    DrawTemplate(pc, dos, forms.Forms[form - 1].TemplatePath, record, form);
   } else {
     // Forms beyond the configured count have no template path at all.
     pc.Write("Maravind number ");

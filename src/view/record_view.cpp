@@ -203,8 +203,8 @@ std::uint8_t ReadCommandKey(platform::Pc& pc) {
 void ViewRecord(Program& program) {
   platform::Pc& pc = program.pc;
   RecordView view;
-  ReadFormRecord(pc, program.SelectedRecord, view.form);
-  view.user_records = FindUserRecords(program, view.form, view.user);
+  ReadFormRecord(pc, program.selected_record, view.form);
+  view.user_records = FindUserRecords(pc, program.config.UserFilePath.view(), view.form, view.user);
   if (!SameName(view.user.Name, view.form.UserName)) {
     pc.ClrScr();
     pc.Write(kNoUserRecord);
@@ -223,7 +223,7 @@ void ViewRecord(Program& program) {
       case kF2:
       case kF3: {
         const auto form = static_cast<std::uint8_t>(code - kF1 + 1);
-        if (FormCompleted(view.form, form)) ShowForm(program, form, program.form_set, view.form);
+        if (FormCompleted(view.form, form)) ShowForm(pc, program.dos, form, program.form_set, view.form);
         break;
       }
       case 'S':
