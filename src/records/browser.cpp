@@ -174,8 +174,12 @@ class ListBrowser {
   void Last();
   void NextPage();
   void PreviousPage();
-  void Up() { if (state_.Current > 1) state_.Current = Narrow(state_.Current - 1); }
-  void Down() { if (state_.Current < list_.Count) state_.Current = Narrow(state_.Current + 1); }
+  void Up() {
+    if (state_.Current > 1) state_.Current = Narrow(state_.Current - 1);
+  }
+  void Down() {
+    if (state_.Current < list_.Count) state_.Current = Narrow(state_.Current + 1);
+  }
   void Find() { Mark(find_row_.Prompt(list_, state_.Current, state_.LastSearch)); }
   void FindNext() { Mark(find_row_.Again(list_, state_.Current, state_.LastSearch, FindDirection::Forward)); }
   void FindPrevious() { Mark(find_row_.Again(list_, state_.Current, state_.LastSearch, FindDirection::Backward)); }

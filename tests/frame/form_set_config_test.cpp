@@ -261,12 +261,14 @@ TEST(FormSetConfig, LinesAloneLeaveTheTemplatesToTheCaller) {
     int returned = -1;
     RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
       varnek::Program program(pc);
-      returned = varnek::ReadFormSetLines(program.pc, program.dos, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
+      returned = varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
         asked.push_back(form);
         return form != c.stop_at;
       });
       // The file was closed either way: it can be read again at once.
-      EXPECT_EQ(varnek::ReadFormSetLines(program.pc, program.dos, "MARAVIND.CFG", config, [](int, const FormEntry&) { return true; }), 0);
+      EXPECT_EQ(varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config,
+                                         [](int, const FormEntry&) { return true; }),
+                0);
     });
     EXPECT_EQ(run.exit_code, 0) << "stop at " << c.stop_at;
     EXPECT_EQ(run.Row(1), "") << "nothing on the screen";

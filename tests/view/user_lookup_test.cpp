@@ -133,7 +133,8 @@ TEST(Lookup, ATornTailAfterTheMatchIsNeverRead) {
   varnek::UserRecord found;
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
-    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(),
+                           FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
   });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(BytesOf(found), users.substr(0, 400));
@@ -163,7 +164,8 @@ TEST(Lookup, FindsWhereEveryRecordOfTheCallerLies) {
     RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
       ViewProgram vp(pc);
       varnek::UserRecord result;
-      found = varnek::FindUserRecords(vp.program.pc, vp.program.config.UserFilePath.view(), FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
+      found = varnek::FindUserRecords(vp.program.pc, vp.program.config.UserFilePath.view(),
+                                      FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
     });
     EXPECT_EQ(run.exit_code, 0) << c.names.size() << " records";
     EXPECT_EQ(found, c.records) << c.names.size() << " records";
