@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_errors.h"
 #include "records/form_record.h"
 
 namespace varnek {
 
 namespace {
 
-constexpr std::uint16_t kLockViolation = 33;
 constexpr int kLooksAtAPart = 3;      // before a short tail counts as torn
 constexpr int kMostLooks = 20;        // in all, however many records come in parts
 constexpr int kMostLockTries = 50;
@@ -44,7 +44,7 @@ void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record) {
   for (int tries = 1;; ++tries) {
     const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
     if (result == 0) return;
-    if (result != kLockViolation || tries == kMostLockTries) {
+    if (result != platform::doserr::kLockViolation || tries == kMostLockTries) {
       pc.SetIoError(result);
       pc.CheckIo();
     }

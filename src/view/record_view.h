@@ -29,7 +29,7 @@ struct RecordView {
   std::vector<std::int32_t> user_records;  // where the caller's user records lie (from 0)
 };
 
-// Views record program.SelectedRecord: reads it, finds its caller in the
+// Views record program.selected_record: reads it, finds its caller in the
 // user file and runs the record screen until Esc; writes both files back
 // when anything was changed. Without a matching user record it shows a
 // message for 800 ms and returns, writing nothing. In an encrypted user file

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "run/program.h"
-
 namespace varnek {
 
 namespace {
@@ -15,14 +13,14 @@ constexpr std::uint8_t kReadWrite = 2;
 
 bool SameName(const char* a, const char* b) { return std::memcmp(a, b, kUserNameLength) == 0; }
 
-void FindUserRecord(Program& program, const FormRecord& form, UserRecord& result) {
-  FindUserRecords(program, form, result);
+void FindUserRecord(platform::Pc& pc, std::string_view path, const FormRecord& form, UserRecord& result) {
+  FindUserRecords(pc, path, form, result);
 }
 
-std::vector<std::int32_t> FindUserRecords(Program& program, const FormRecord& form, UserRecord& result) {
-  platform::Pc& pc = program.pc;
+std::vector<std::int32_t> FindUserRecords(platform::Pc& pc, std::string_view path, const FormRecord& form,
+                                          UserRecord& result) {
   platform::File users;
-  pc.Assign(users, program.config.UserFilePath.view());
+  pc.Assign(users, path);
   // Both opens run before the result is looked at: the second closes the
   // file and opens it again in the mode every later open uses.
   const bool checking = pc.IoChecking();

@@ -54,7 +54,7 @@ void WriteChanges(Program& program, RecordView& view) {
 
   // Node k stands for record k: from the head, follow Next selected - 1 times.
   NameNode* node = program.names.Head;
-  for (std::int16_t k = 1; k < program.SelectedRecord; ++k) node = node->Next;
+  for (std::int16_t k = 1; k < program.selected_record; ++k) node = node->Next;
   std::memcpy(node->UserName, view.form.UserName, kUserNameLength);
   node->Level = view.form.Level;
 

@@ -483,7 +483,7 @@ TEST(UserIndex, FindsWhatTheRecordViewFinds) {
       varnek::FormRecord form;
       varnek::ReadFormRecord(p, static_cast<std::int16_t>(i + 1), form);
       varnek::UserRecord viewed, exported;
-      varnek::FindUserRecord(program, form, viewed);
+      varnek::FindUserRecord(program.pc, program.config.UserFilePath.view(), form, viewed);
       const bool view_found = varnek::SameName(viewed.Name, form.UserName);
       const auto lookup = index.Find(form, exported);
       ASSERT_EQ(lookup, view_found ? varnek::UserIndex::Lookup::Found : varnek::UserIndex::Lookup::NotFound)

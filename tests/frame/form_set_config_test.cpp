@@ -52,7 +52,7 @@ RunResult ReadIn(const TempDir& dir, FormSetConfig& out) {
     varnek::Program program(pc);
     program.dos.InitDiagnostics();
     program.dos.ReadRetryCount();
-    varnek::ReadFormSetConfig(program, "MARAVIND.CFG", out);
+    varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", out);
   });
 }
 
@@ -196,7 +196,7 @@ TEST(FormSetConfig, MissingTemplateMessageStandsAloneOnAClearedScreen) {
     pc.TextColor(14);
     pc.Write("something on the screen before");
     pc.TextColor(7);
-    varnek::ReadFormSetConfig(program, "MARAVIND.CFG", config);
+    varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", config);
   });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.Row(1), "Maravind number 1 not found!");
@@ -232,7 +232,7 @@ TEST(FormSetConfig, ReadThroughTheSharedDriver) {
                           varnek::Program program(pc);
                           program.dos.InitDiagnostics();
                           program.dos.ReadRetryCount();
-                          varnek::ReadFormSetConfig(program, "MARAVIND.CFG", config);
+                          varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", config);
                         });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.Row(1), " DOS error [ACCESS DENIED] on file [MARAVIND.CFG] during [OPEN]");
@@ -262,12 +262,14 @@ TEST(FormSetConfig, LinesAloneLeaveTheTemplatesToTheCaller) {
     int returned = -1;
     RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
       varnek::Program program(pc);
-      returned = varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
+      returned = varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
         asked.push_back(form);
         return form != c.stop_at;
       });
       // The file was closed either way: it can be read again at once.
-      EXPECT_EQ(varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [](int, const FormEntry&) { return true; }), 0);
+      EXPECT_EQ(varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config,
+                                         [](int, const FormEntry&) { return true; }),
+                0);
     });
     EXPECT_EQ(run.exit_code, 0) << "stop at " << c.stop_at;
     EXPECT_EQ(run.Row(1), "") << "nothing on the screen";

@@ -218,7 +218,7 @@ TEST(StartUp, Line29IsCutTo255Characters) {
     varnek::Program program(pc);
     pc.SetIoChecking(true);
     program.config.PcboardDatPath = "PCB\\PCBOARD.DAT";
-    platform::String line = varnek::ReadNthLine(program, program.config, 29);
+    platform::String line = varnek::ReadNthLine(program.pc, program.dos, program.config.PcboardDatPath.view(), 29);
     pc.Write(static_cast<std::int32_t>(line.size()));
     pc.Write(' ');
     pc.Write(line[254]);
@@ -234,7 +234,7 @@ TEST(StartUp, LinesPastTheEndReadEmptyAndBareLineFeedsEndLinesToo) {
     program.config.PcboardDatPath = "P.DAT";
     for (std::int16_t n : {1, 2, 3, 4, 29}) {
       pc.Write("[");
-      pc.Write(varnek::ReadNthLine(program, program.config, n).view());
+      pc.Write(varnek::ReadNthLine(program.pc, program.dos, program.config.PcboardDatPath.view(), n).view());
       pc.Write("]");
     }
   });

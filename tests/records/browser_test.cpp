@@ -65,8 +65,9 @@ Browsed Browse(const TempDir& dir, int count, BrowserState start, std::vector<Sc
   b.exit_code = run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, count);
     testing::ListKeeper keep(pc, list);
-    b.result = BrowseList(pc, b.state, list, &b.pages);
+    b.result = BrowseList(pc, b.state, list);
   });
+  b.pages = run.host.pages_drawn();
   b.keys_left = run.host.KeysLeft();
   return b;
 }
@@ -259,8 +260,9 @@ TEST_P(BrowseDelete, DeletesTheCurrentRecord) {
   testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, c.count);
-    b.result = BrowseList(pc, b.state, list, &b.pages);
+    b.result = BrowseList(pc, b.state, list);
   }), 0);
+  b.pages = run.host.pages_drawn();
   EXPECT_EQ(b.result, c.result);
   EXPECT_EQ(b.state.Current, c.current_after);
   EXPECT_EQ(b.pages, c.pages_drawn);

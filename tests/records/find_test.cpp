@@ -66,9 +66,9 @@ const ScriptedKey kNext = keys::Plain('n');
 const ScriptedKey kPrevious = keys::Plain('N');
 
 // What row 25 and the marker look like each time the screen is shown.
-class FindWatcher : public platform::ScriptedHost {
+class FindWatcher : public testing::ListHost {
  public:
-  using ScriptedHost::ScriptedHost;
+  using ListHost::ListHost;
   struct Shown {
     std::uint64_t ms;
     std::string text;   // trailing blanks dropped
@@ -131,8 +131,9 @@ Searched Search(int count, const Named& named, int current, std::vector<Scripted
     NameList list = testing::MakeList(p, count, named);
     testing::ListKeeper keep(p, list);
     SetCursorVisible(p, false);
-    BrowseList(p, s.state, list, &s.pages);
+    BrowseList(p, s.state, list);
   });
+  s.pages = host.pages_drawn();
   s.beeps = host.beeps();
   s.keys_left = host.KeysLeft();
   s.shown = host.shown;

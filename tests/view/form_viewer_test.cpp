@@ -59,7 +59,7 @@ Shown Show(const std::string& bytes, const std::vector<std::string>& answers, st
     });
     pc.TextColor(9);
     pc.TextBackground(0);
-    varnek::ShowForm(vp.program, form, forms, FormFrom(demo::FormRecordBytes(c)));
+    varnek::ShowForm(vp.program.pc, vp.program.dos, form, forms, FormFrom(demo::FormRecordBytes(c)));
     s.after = Snapshot(pc);
     s.custom_font_after = pc.LoadedFont() == varnek::CustomFont();
     s.cursor_after = pc.CursorShape();
@@ -185,7 +185,7 @@ TEST(ShowForm, AFormLooksTheSameWhicheverFormCameBefore) {
     for (std::uint8_t form : {1, 2, 1}) {
       pc.TextColor(9);
       pc.TextBackground(0);
-      varnek::ShowForm(vp.program, form, forms, record);
+      varnek::ShowForm(vp.program.pc, vp.program.dos, form, forms, record);
     }
   });
   ASSERT_EQ(run.exit_code, 0);

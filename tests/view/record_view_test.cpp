@@ -83,7 +83,7 @@ void ViewOn(platform::Pc& pc, std::int16_t selected, bool encrypted, Viewed& v) 
     program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
   program.form_set.FormCount = 3;
   varnek::LoadNameList(pc, program.names);
-  program.SelectedRecord = selected;
+  program.selected_record = selected;
   int pages = 0;
   platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
     if (number == 0x10 && in.ax == 0x0500) ++pages;  // two font loads for each form shown

@@ -49,7 +49,7 @@ TEST_P(Lookup, FindsTheFirstMatchOrEndsOnTheLastRecord) {
     ViewProgram vp(pc);
     varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("X")));
     std::memcpy(form.UserName, c.form_name.data(), 25);
-    varnek::FindUserRecord(vp.program, form, found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
     same = varnek::SameName(found.Name, form.UserName);
     mode_after = pc.GetFileMode();
   });
@@ -96,7 +96,7 @@ TEST_P(LookupStops, WithTheRunTimeError) {
     ViewProgram vp(pc);
     varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH")));
     varnek::UserRecord found;
-    varnek::FindUserRecord(vp.program, form, found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
     returned = true;
   });
   EXPECT_EQ(run.exit_code, c.exit_code);
@@ -120,7 +120,7 @@ TEST(LookupStops, WhenTheFirstOpenIsRefused) {
                           ViewProgram vp(pc);
                           varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH")));
                           varnek::UserRecord found;
-                          varnek::FindUserRecord(vp.program, form, found);
+                          varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
                           returned = true;
                         });
   EXPECT_EQ(run.exit_code, 5);
@@ -134,7 +134,8 @@ TEST(Lookup, ATornTailAfterTheMatchIsNeverRead) {
   varnek::UserRecord found;
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
-    varnek::FindUserRecord(vp.program, FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(),
+                           FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
   });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(BytesOf(found), users.substr(0, 400));
@@ -164,7 +165,8 @@ TEST(Lookup, FindsWhereEveryRecordOfTheCallerLies) {
     RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
       ViewProgram vp(pc);
       varnek::UserRecord result;
-      found = varnek::FindUserRecords(vp.program, FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
+      found = varnek::FindUserRecords(vp.program.pc, vp.program.config.UserFilePath.view(),
+                                      FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
     });
     EXPECT_EQ(run.exit_code, 0) << c.names.size() << " records";
     EXPECT_EQ(found, c.records) << c.names.size() << " records";

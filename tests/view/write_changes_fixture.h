@@ -95,7 +95,7 @@ inline Written Write(const TempDir& dir, std::int16_t selected, const std::strin
   w.run = RunIn(dir, {.env = env}, [&](platform::Pc& pc) {
     ViewProgram vp(pc, user_file);
     vp.program.names = ListOf(pc, Records());
-    vp.program.SelectedRecord = selected;
+    vp.program.selected_record = selected;
     varnek::RecordView& view = w.view;
     view = ViewOf(Records()[static_cast<std::size_t>(selected - 1)], Users()[1]);
     std::memcpy(view.user.City, "NEW CITY                ", 24);

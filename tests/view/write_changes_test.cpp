@@ -91,7 +91,7 @@ TEST_P(NodeWritesTheEditedCaller, OnlyTheChangedFieldsAndTheStampAreWritten) {
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
     vp.program.names = ListOf(pc, Records());
-    vp.program.SelectedRecord = 2;
+    vp.program.selected_record = 2;
     varnek::RecordView view = ViewOf(Records()[1], Users()[1]);
     c.edit(view);
     node_writes();
@@ -171,7 +171,7 @@ TEST_P(WriteChangesFault, StopsWithTheFilesAsTheyWere) {
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           vp.program.names = ListOf(pc, Records());
-                          vp.program.SelectedRecord = 2;
+                          vp.program.selected_record = 2;
                           varnek::RecordView view = ViewOf(Records()[1], Users()[1]);
                           view.form.Level = view.user.SecurityLevel = 50;
                           varnek::WriteChanges(vp.program, view);

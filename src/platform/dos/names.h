@@ -7,31 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_errors.h"
+
 namespace platform {
 
 enum class Device { None, Con, Nul };
-
-// DOS error codes the platform reports.
-namespace doserr {
-inline constexpr std::uint16_t kInvalidFunction = 1;
-inline constexpr std::uint16_t kFileNotFound = 2;
-inline constexpr std::uint16_t kPathNotFound = 3;
-inline constexpr std::uint16_t kTooManyOpenFiles = 4;
-inline constexpr std::uint16_t kAccessDenied = 5;
-inline constexpr std::uint16_t kInvalidHandle = 6;
-inline constexpr std::uint16_t kInsufficientMemory = 8;
-inline constexpr std::uint16_t kInvalidAccessCode = 12;
-inline constexpr std::uint16_t kNotSameDevice = 17;
-inline constexpr std::uint16_t kNoMoreFiles = 18;
-inline constexpr std::uint16_t kDriveNotReady = 21;
-inline constexpr std::uint16_t kWriteFault = 29;
-inline constexpr std::uint16_t kReadFault = 30;
-inline constexpr std::uint16_t kGeneralFailure = 31;
-inline constexpr std::uint16_t kSharingViolation = 32;
-inline constexpr std::uint16_t kLockViolation = 33;
-inline constexpr std::uint16_t kDiskFull = 39;
-inline constexpr std::uint16_t kFileExists = 80;
-}  // namespace doserr
 
 struct ResolvedName {
   std::uint16_t error = 0;  // 0, or the DOS error (3 for a missing directory on the way)
