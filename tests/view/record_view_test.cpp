@@ -270,7 +270,7 @@ void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kCity = "RIVERTON, WY";
 const std::string kPassword = "SECRET";
-const std::vector<ScriptedKey> kEsc = {keys::Esc()};
+const std::vector<ScriptedKey> kPressEsc = {keys::Esc()};
 std::vector<ScriptedKey> Backspaces(int n) { return std::vector<ScriptedKey>(static_cast<std::size_t>(n), keys::Backspace()); }
 // Left, F1, Delete, Home: their scan codes are K, ;, S and G.
 const std::vector<ScriptedKey> kCursorAndFunctionKeys = {keys::Extended(75), keys::Extended(kF1), keys::Extended(83),
@@ -351,33 +351,33 @@ TEST_P(ViewEntries, EndAndFilterAsTheKeysSay) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ViewEntries,
     ::testing::Values(
-        EntryCase{"EscInTheCityAtOnce", Then({{keys::Plain('c')}, kEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInTheCityAtOnce", Then({{keys::Plain('c')}, kPressEsc}), kCity, kPassword, 10},
         EntryCase{"EscInTheCityAfterChanges",
-                  Then({{keys::Plain('c')}, Backspaces(3), keys::Text("X"), kEsc}), kCity, kPassword, 10, 0, 3,
+                  Then({{keys::Plain('c')}, Backspaces(3), keys::Text("X"), kPressEsc}), kCity, kPassword, 10, 0, 3,
                   CityRow("RIVERTON,X")},
         // Esc and Left after an entry cancelled are keys of the record screen
         // again: Esc leaves it, Left and Enter are ignored there.
         EntryCase{"EscLeftEnterAfterErasing",
-                  Then({{keys::Plain('c')}, Backspaces(3), kEsc, {keys::Extended(75), keys::Enter()}}), kCity,
+                  Then({{keys::Plain('c')}, Backspaces(3), kPressEsc, {keys::Extended(75), keys::Enter()}}), kCity,
                   kPassword, 10},
         EntryCase{"EscInTheCityThenALevel",
-                  Then({{keys::Plain('c')}, keys::Text("X"), kEsc, {keys::Plain('s')}, keys::Text("20"), kEnter}),
+                  Then({{keys::Plain('c')}, keys::Text("X"), kPressEsc, {keys::Plain('s')}, keys::Text("20"), kEnter}),
                   kCity, kPassword, 20},
         EntryCase{"ACityChangeOutlivesALaterCancelledOne",
-                  Then({{keys::Plain('C')}, keys::Text("X"), kEnter, {keys::Plain('C')}, Backspaces(13), kEsc}),
+                  Then({{keys::Plain('C')}, keys::Text("X"), kEnter, {keys::Plain('C')}, Backspaces(13), kPressEsc}),
                   "RIVERTON, WYX", kPassword, 10},
-        EntryCase{"EscInThePasswordAtOnce", Then({{keys::Plain('p')}, kEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInThePasswordAtOnce", Then({{keys::Plain('p')}, kPressEsc}), kCity, kPassword, 10},
         EntryCase{"EscInThePasswordAfterChanges",
-                  Then({{keys::Plain('P')}, Backspaces(6), keys::Text("OPENSESAME"), kEsc}), kCity, kPassword, 10, 0,
+                  Then({{keys::Plain('P')}, Backspaces(6), keys::Text("OPENSESAME"), kPressEsc}), kCity, kPassword, 10, 0,
                   5, PasswordRow("OPENSESAME")},
         EntryCase{"EscInThePasswordThenACity",
-                  Then({{keys::Plain('p')}, keys::Text("X"), kEsc, {keys::Plain('c')}, keys::Text("!"), kEnter}),
+                  Then({{keys::Plain('p')}, keys::Text("X"), kPressEsc, {keys::Plain('c')}, keys::Text("!"), kEnter}),
                   "RIVERTON, WY!", kPassword, 10},
-        EntryCase{"EscInTheLevelAtOnce", Then({{keys::Plain('s')}, kEsc}), kCity, kPassword, 10},
-        EntryCase{"EscInTheLevelAfterTyping", Then({{keys::Plain('S')}, keys::Text("20"), kEsc}), kCity, kPassword,
+        EntryCase{"EscInTheLevelAtOnce", Then({{keys::Plain('s')}, kPressEsc}), kCity, kPassword, 10},
+        EntryCase{"EscInTheLevelAfterTyping", Then({{keys::Plain('S')}, keys::Text("20"), kPressEsc}), kCity, kPassword,
                   10, 0, 4, LevelRow("20")},
         EntryCase{"EscInTheLevelThenAPassword",
-                  Then({{keys::Plain('s')}, keys::Text("7"), kEsc, {keys::Plain('p')}, keys::Text("!"), kEnter}),
+                  Then({{keys::Plain('s')}, keys::Text("7"), kPressEsc, {keys::Plain('p')}, keys::Text("!"), kEnter}),
                   kCity, "SECRET!", 10},
         EntryCase{"CursorAndFunctionKeysInsideTheCity",
                   Then({{keys::Plain('c')}, kCursorAndFunctionKeys, keys::Text("!"), kEnter}), "RIVERTON, WY!",
@@ -393,7 +393,7 @@ INSTANTIATE_TEST_SUITE_P(
         EntryCase{"BackspaceAtTheStartOfTheCity",
                   Then({{keys::Plain('c')}, Backspaces(14), keys::Text("A"), kEnter}), "A", kPassword, 10, 0, 3,
                   CityRow("A")},
-        EntryCase{"BackspaceAtTheStartOfTheLevel", Then({{keys::Plain('s')}, Backspaces(2), kEsc}), kCity,
+        EntryCase{"BackspaceAtTheStartOfTheLevel", Then({{keys::Plain('s')}, Backspaces(2), kPressEsc}), kCity,
                   kPassword, 10, 0, 4, LevelRow("")},
         EntryCase{"Level0", Then({{keys::Plain('s')}, keys::Text("0"), kEnter}), kCity, kPassword, 0},
         EntryCase{"Level044", Then({{keys::Plain('s')}, keys::Text("044"), kEnter}), kCity, kPassword, 44},
@@ -405,10 +405,10 @@ INSTANTIATE_TEST_SUITE_P(
                   Then({{keys::Plain('s')}, keys::Text("256"), kEnter, {keys::Backspace()}, keys::Text("5"), kEnter}),
                   kCity, kPassword, 255, 1, 4, LevelRow("255")},
         EntryCase{"Level256StaysOnScreenAfterTheBell",
-                  Then({{keys::Plain('s')}, keys::Text("256"), kEnter, kEsc}), kCity, kPassword, 10, 1, 4,
+                  Then({{keys::Plain('s')}, keys::Text("256"), kEnter, kPressEsc}), kCity, kPassword, 10, 1, 4,
                   LevelRow("256")},
         EntryCase{"Level999RingsAndEscKeepsTheLevel",
-                  Then({{keys::Plain('s')}, keys::Text("999"), kEnter, kEsc}), kCity, kPassword, 10, 1}),
+                  Then({{keys::Plain('s')}, keys::Text("999"), kEnter, kPressEsc}), kCity, kPassword, 10, 1}),
     [](const auto& p) { return std::string(p.param.name); });
 
 TEST(ViewRecord, EscDuringTheFormWaitLeavesTheFormAndTheView) {

@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-constexpr std::uint8_t kEsc = 0x1B;
+constexpr std::uint8_t kSequenceEscape = 0x1B;  // begins a terminal's escape sequence
 constexpr std::uint8_t kNul = 0x00;
 
 // Scan code of the key that types each ASCII character on a US keyboard
@@ -227,90 +227,105 @@ constexpr std::size_t kMaxHeld = 32;
 }  // namespace
 
 void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
-  auto key = [&out](KeyStroke k) { out.push_back(DecodedKey{DecodedKey::Kind::Key, k}); };
-
   if (held_.empty()) {
-    if (Bbs()) {
-      if (byte == kEsc || byte == kNul) {
-        held_.push_back(static_cast<char>(byte));
-      } else if (byte >= 0x80) {
-        key(KeyStroke{byte, 0});  // a code page 437 character
-      } else if (byte == 0x7F) {
-        key(kDel);
-      } else {
-        out.push_back(SingleByte(byte));
-      }
-      return;
-    }
-    if (byte == kEsc || Utf8Length(byte) != 0) {
+    FeedFresh(byte, out);
+    return;
+  }
+  const auto first = static_cast<std::uint8_t>(held_[0]);
+  std::size_t utf8_start = first == kSequenceEscape ? 1 : 0;
+  if (first == kNul) {
+    FeedDoorWay(byte, out);
+  } else if (!Bbs() && held_.size() > utf8_start &&
+             Utf8Length(static_cast<std::uint8_t>(held_[utf8_start])) != 0) {
+    FeedUtf8(byte, utf8_start, out);
+  } else if (held_.size() == 1) {
+    FeedAfterEsc(byte, out);
+  } else {
+    FeedSequence(byte, out);
+  }
+}
+
+void KeyDecoder::Emit(KeyStroke k, std::vector<DecodedKey>& out) {
+  out.push_back(DecodedKey{DecodedKey::Kind::Key, k});
+}
+
+// A byte with nothing held: a key by itself, or the start of a sequence.
+void KeyDecoder::FeedFresh(std::uint8_t byte, std::vector<DecodedKey>& out) {
+  if (Bbs()) {
+    if (byte == kSequenceEscape || byte == kNul) {
       held_.push_back(static_cast<char>(byte));
-    } else if (byte < 0x80) {
+    } else if (byte >= 0x80) {
+      Emit(KeyStroke{byte, 0}, out);  // a code page 437 character
+    } else if (byte == 0x7F) {
+      Emit(kDel, out);
+    } else {
       out.push_back(SingleByte(byte));
     }
-    // Any other byte >= 0x80 (a stray continuation, an invalid lead) is dropped.
     return;
   }
-
-  const auto first = static_cast<std::uint8_t>(held_[0]);
-
-  // DoorWay: NUL, then the PC's scan code of a key without a character.
-  if (first == kNul) {
-    held_.clear();
-    if (byte != kNul) key(Ext(byte));  // no key has scan code 0
-    return;
-  }
-
-  // A UTF-8 character, possibly after ESC (Alt with a non-ASCII key, which
-  // the PC does not have: dropped).
-  std::size_t utf8_start = first == kEsc ? 1 : 0;
-  if (!Bbs() && held_.size() > utf8_start && Utf8Length(static_cast<std::uint8_t>(held_[utf8_start])) != 0) {
-    if ((byte & 0xC0) != 0x80) {  // not a continuation: the character is broken
-      held_.clear();
-      Feed(byte, out);
-      return;
-    }
+  if (byte == kSequenceEscape || Utf8Length(byte) != 0) {
     held_.push_back(static_cast<char>(byte));
-    auto lead = static_cast<std::uint8_t>(held_[utf8_start]);
-    int length = Utf8Length(lead);
-    if (static_cast<int>(held_.size() - utf8_start) < length) return;
-    char32_t ch = lead & (0x7F >> length);
-    for (std::size_t i = utf8_start + 1; i < held_.size(); ++i)
-      ch = (ch << 6) | (static_cast<std::uint8_t>(held_[i]) & 0x3F);
-    bool after_esc = utf8_start == 1;
+  } else if (byte < 0x80) {
+    out.push_back(SingleByte(byte));
+  }
+  // Any other byte >= 0x80 (a stray continuation, an invalid lead) is dropped.
+}
+
+// DoorWay: NUL, then the PC's scan code of a key without a character.
+void KeyDecoder::FeedDoorWay(std::uint8_t byte, std::vector<DecodedKey>& out) {
+  held_.clear();
+  if (byte != kNul) Emit(Ext(byte), out);  // no key has scan code 0
+}
+
+// A UTF-8 character, possibly after ESC (Alt with a non-ASCII key, which
+// the PC does not have: dropped).
+void KeyDecoder::FeedUtf8(std::uint8_t byte, std::size_t utf8_start, std::vector<DecodedKey>& out) {
+  if ((byte & 0xC0) != 0x80) {  // not a continuation: the character is broken
     held_.clear();
-    // Overlong forms and surrogates are not characters.
-    bool valid = !(length == 3 && (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF))) &&
-                 !(length == 4 && (ch < 0x10000 || ch > 0x10FFFF));
-    if (!valid || after_esc) return;
-    // A glyph of a control code (the smiley, the note) would act as a control
-    // key: only printable codes are typed.
-    if (auto code = UnicodeToCp437(ch); code && *code >= 32 && *code != 127) key(KeyStroke{*code, 0});
+    Feed(byte, out);
     return;
   }
+  held_.push_back(static_cast<char>(byte));
+  auto lead = static_cast<std::uint8_t>(held_[utf8_start]);
+  int length = Utf8Length(lead);
+  if (static_cast<int>(held_.size() - utf8_start) < length) return;
+  char32_t ch = lead & (0x7F >> length);
+  for (std::size_t i = utf8_start + 1; i < held_.size(); ++i)
+    ch = (ch << 6) | (static_cast<std::uint8_t>(held_[i]) & 0x3F);
+  bool after_esc = utf8_start == 1;
+  held_.clear();
+  // Overlong forms and surrogates are not characters.
+  bool valid = !(length == 3 && (ch < 0x800 || (ch >= 0xD800 && ch <= 0xDFFF))) &&
+               !(length == 4 && (ch < 0x10000 || ch > 0x10FFFF));
+  if (!valid || after_esc) return;
+  // A glyph of a control code (the smiley, the note) would act as a control
+  // key: only printable codes are typed.
+  if (auto code = UnicodeToCp437(ch); code && *code >= 32 && *code != 127) Emit(KeyStroke{*code, 0}, out);
+}
 
-  // held_ starts with ESC.
-  if (held_.size() == 1) {
-    if (byte == kEsc || (Bbs() && byte == kNul)) {  // ESC ESC: the first is Esc, the second starts anew
-      key(KeyStroke{27, 0x01});
-      held_.assign(1, static_cast<char>(byte));
-      return;
-    }
-    if (byte == '[' || byte == 'O' || (!Bbs() && Utf8Length(byte) != 0)) {
-      held_.push_back(static_cast<char>(byte));
-      return;
-    }
-    held_.clear();
-    if (auto alt = AltOf(byte)) {
-      key(*alt);
-    } else if (byte < 0x20) {
-      Feed(byte, out);  // a control key after ESC (Ctrl-C among them) counts by itself
-    }
-    // ESC with any other character names no PC key: dropped.
+// The byte after a lone ESC.
+void KeyDecoder::FeedAfterEsc(std::uint8_t byte, std::vector<DecodedKey>& out) {
+  if (byte == kSequenceEscape || (Bbs() && byte == kNul)) {  // ESC ESC: the first is Esc, the second starts anew
+    Emit(KeyStroke{27, 0x01}, out);
+    held_.assign(1, static_cast<char>(byte));
     return;
   }
+  if (byte == '[' || byte == 'O' || (!Bbs() && Utf8Length(byte) != 0)) {
+    held_.push_back(static_cast<char>(byte));
+    return;
+  }
+  held_.clear();
+  if (auto alt = AltOf(byte)) {
+    Emit(*alt, out);
+  } else if (byte < 0x20) {
+    Feed(byte, out);  // a control key after ESC (Ctrl-C among them) counts by itself
+  }
+  // ESC with any other character names no PC key: dropped.
+}
 
-  // An escape sequence after ESC [ or ESC O.
-  if (byte == kEsc || byte < 0x20 || byte >= 0x80) {
+// A byte of an escape sequence after ESC [ or ESC O.
+void KeyDecoder::FeedSequence(std::uint8_t byte, std::vector<DecodedKey>& out) {
+  if (byte == kSequenceEscape || byte < 0x20 || byte >= 0x80) {
     // The sequence broke off: drop it and take the byte afresh.
     held_.clear();
     Feed(byte, out);
@@ -326,7 +341,7 @@ void KeyDecoder::Feed(std::uint8_t byte, std::vector<DecodedKey>& out) {
     std::string seq;
     seq.swap(held_);
     if (seq.size() > kMaxHeld) return;  // overlong: dropped whole
-    if (auto k = LookUp(seq, Bbs())) key(*k);
+    if (auto k = LookUp(seq, Bbs())) Emit(*k, out);
     return;  // unknown sequences are dropped whole
   }
   if (!IsParameter(byte)) {  // DEL inside a sequence

@@ -49,6 +49,12 @@ class KeyDecoder {
 
  private:
   bool Bbs() const { return table_ == KeyTable::kAnsiBbs; }
+  static void Emit(KeyStroke k, std::vector<DecodedKey>& out);
+  void FeedFresh(std::uint8_t byte, std::vector<DecodedKey>& out);
+  void FeedDoorWay(std::uint8_t byte, std::vector<DecodedKey>& out);
+  void FeedUtf8(std::uint8_t byte, std::size_t utf8_start, std::vector<DecodedKey>& out);
+  void FeedAfterEsc(std::uint8_t byte, std::vector<DecodedKey>& out);
+  void FeedSequence(std::uint8_t byte, std::vector<DecodedKey>& out);
   KeyTable table_;
   std::string held_;
 };
