@@ -321,6 +321,11 @@ struct TerminalHost::Impl {
   }
 
   void Setup();
+  void OpenTerminal();
+  void ChooseCharacters(const char* term);
+  void OpenWindowChangePipe();
+  void OpenCursesFile();
+  void InstallSignalHandlers();
   void SetUpCurses(const char* term);
   void SetUpBbs();
   void Restore();
@@ -350,6 +355,21 @@ struct TerminalHost::Impl {
 // ---- Start and end --------------------------------------------------------
 
 void TerminalHost::Impl::Setup() {
+  OpenTerminal();
+  const char* term = std::getenv("TERM");
+  ChooseCharacters(term);
+  // Numbers are formatted the same everywhere.
+  std::setlocale(LC_NUMERIC, "C");
+  escape_delay_ms = terminal::EscapeDelayMs(std::getenv("ESCDELAY"));
+  OpenWindowChangePipe();
+  if (!bbs) OpenCursesFile();
+  InstallSignalHandlers();
+  if (bbs) SetUpBbs();
+  else SetUpCurses(term);
+}
+
+// The controlling terminal, and its modes as they were, to be put back.
+void TerminalHost::Impl::OpenTerminal() {
   fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0)
     throw std::runtime_error(std::string("cannot open the terminal (/dev/tty): ") + std::strerror(errno) +
@@ -357,8 +377,12 @@ void TerminalHost::Impl::Setup() {
   if (!::isatty(fd) || ::tcgetattr(fd, &saved_termios) != 0)
     throw std::runtime_error("/dev/tty is not a terminal; run varnek in a terminal");
   modes_saved = true;
+}
 
-  const char* term = std::getenv("TERM");
+// Code page 437 and the built-in description for a BBS terminal, or UTF-8
+// and terminfo; a terminal that cannot place the cursor is refused here,
+// before anything is set.
+void TerminalHost::Impl::ChooseCharacters(const char* term) {
   bbs = terminal::ChooseOutput(term != nullptr ? term : "", settings.charset, std::getenv("VARNEK_CHARSET")) ==
         terminal::Output::kAnsiBbs;
   std::setlocale(LC_ALL, "");
@@ -367,42 +391,43 @@ void TerminalHost::Impl::Setup() {
     controls = &bbs_controls;
     glyphs = terminal::GlyphSet::kCp437;
     decoder = KeyDecoder(KeyTable::kAnsiBbs);
-  } else {
-    // ncursesw draws non-ASCII characters only in a UTF-8 locale.
-    if (!LocaleIsUtf8()) {
-      if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !LocaleIsUtf8())
-        throw std::runtime_error("no UTF-8 locale is available (C.UTF-8 is missing)");
-    }
-    if (term == nullptr || *term == '\0') throw std::runtime_error("the terminal type is not set (TERM)");
-    // A terminal that cannot place the cursor would show the screen as a
-    // stream of characters: it is refused before anything is set.
-    if (!terminal::CanAddressCursor(term, fd))
-      throw std::runtime_error(std::string("the terminal type \"") + term +
-                               "\" cannot place the cursor; run varnek in a terminal such as xterm, "
-                               "tmux or the Linux console");
-    glyphs = terminal::GlyphSetFor(term);
+    return;
   }
-  // Numbers are formatted the same everywhere.
-  std::setlocale(LC_NUMERIC, "C");
-  escape_delay_ms = terminal::EscapeDelayMs(std::getenv("ESCDELAY"));
+  // ncursesw draws non-ASCII characters only in a UTF-8 locale.
+  if (!LocaleIsUtf8()) {
+    if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr || !LocaleIsUtf8())
+      throw std::runtime_error("no UTF-8 locale is available (C.UTF-8 is missing)");
+  }
+  if (term == nullptr || *term == '\0') throw std::runtime_error("the terminal type is not set (TERM)");
+  if (!terminal::CanAddressCursor(term, fd))
+    throw std::runtime_error(std::string("the terminal type \"") + term +
+                             "\" cannot place the cursor; run varnek in a terminal such as xterm, "
+                             "tmux or the Linux console");
+  glyphs = terminal::GlyphSetFor(term);
+}
 
+// The pipe a window change is told through, from its signal handler.
+void TerminalHost::Impl::OpenWindowChangePipe() {
   int fds[2];
   if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
     throw std::runtime_error(std::string("cannot create a pipe: ") + std::strerror(errno));
   winch_read = fds[0];
   winch_write = fds[1];
+}
 
-  if (!bbs) {
-    int ncurses_fd = ::dup(fd);
-    file = ncurses_fd < 0 ? nullptr : ::fdopen(ncurses_fd, "r+");
-    if (file == nullptr) {
-      if (ncurses_fd >= 0) ::close(ncurses_fd);
-      throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
-    }
+// ncurses's own stream on the terminal.
+void TerminalHost::Impl::OpenCursesFile() {
+  int ncurses_fd = ::dup(fd);
+  file = ncurses_fd < 0 ? nullptr : ::fdopen(ncurses_fd, "r+");
+  if (file == nullptr) {
+    if (ncurses_fd >= 0) ::close(ncurses_fd);
+    throw std::runtime_error(std::string("cannot open the terminal: ") + std::strerror(errno));
   }
+}
 
-  // Signal handlers first, so that ncurses leaves SIGWINCH, SIGINT and
-  // SIGTERM to us and every later mode is undone on a fatal signal.
+// Signal handlers before any mode is set, so that ncurses leaves SIGWINCH,
+// SIGINT and SIGTERM to us and every later mode is undone on a fatal signal.
+void TerminalHost::Impl::InstallSignalHandlers() {
   g_emergency.fd = fd;
   g_emergency.saved = saved_termios;
   g_emergency.winch_pipe = winch_write;
@@ -423,9 +448,6 @@ void TerminalHost::Impl::Setup() {
   InstallStopHandler(old_tstp);
   job_control = old_tstp.sa_handler != SIG_IGN;
   handlers_installed = true;
-
-  if (bbs) SetUpBbs();
-  else SetUpCurses(term);
 }
 
 void TerminalHost::Impl::SetUpCurses(const char* term) {
