@@ -20,12 +20,14 @@ StridedReader::~StridedReader() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& t : threads_) t.join();
+  host::CloseReadQueue(queue_);
 }
 
 void StridedReader::Start() {
   started_ = true;
+  queue_ = host::OpenReadQueue();
   const unsigned cores = std::thread::hardware_concurrency();
   const int helpers = std::min<int>(kMostThreads, cores > 1 ? static_cast<int>(cores) - 1 : 0);
   for (int i = 0; i < helpers; ++i) {
@@ -37,7 +39,15 @@ void StridedReader::Start() {
   }
 }
 
-void StridedReader::ReadChunks(HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to) {
+void StridedReader::ReadChunks(host::ReadQueue*& queue, HostFile file, StridedWindow& w, std::int64_t from,
+                               std::int64_t to) {
+  if (queue != nullptr) {
+    if (host::QueueStridedReads(*queue, file, w.bytes.data() + from * w.count, w.count, w.first + from * w.stride,
+                                w.stride, to - from, w.got.data() + from))
+      return;
+    host::CloseReadQueue(queue);
+    queue = nullptr;
+  }
   for (std::int64_t k = from; k < to; ++k) {
     char* p = w.bytes.data() + k * w.count;
     std::int32_t got = 0;
@@ -86,34 +96,36 @@ void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t
     jobs_.push_back(Job{file, &w, from, std::min(w.chunks, from + per)});
   const bool helped = !jobs_.empty();
   lock.unlock();
-  if (helped) changed_.notify_all();
-  ReadChunks(file, w, 0, std::min(per, w.chunks));
+  if (helped) work_.notify_all();
+  ReadChunks(queue_, file, w, 0, std::min(per, w.chunks));
   lock.lock();
   // The caller takes what no helper has taken yet, then waits for the rest.
   while (!jobs_.empty()) {
     Job job = jobs_.back();
     jobs_.pop_back();
     lock.unlock();
-    ReadChunks(job.file, *job.window, job.from, job.to);
+    ReadChunks(queue_, job.file, *job.window, job.from, job.to);
     lock.lock();
   }
-  changed_.wait(lock, [this] { return running_ == 0; });
+  done_.wait(lock, [this] { return running_ == 0; });
 }
 
 void StridedReader::Work() {
+  host::ReadQueue* queue = host::OpenReadQueue();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (stopping_) return;
+    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) break;
     Job job = jobs_.back();
     jobs_.pop_back();
     ++running_;
     lock.unlock();
-    ReadChunks(job.file, *job.window, job.from, job.to);
+    ReadChunks(queue, job.file, *job.window, job.from, job.to);
     lock.lock();
-    --running_;
-    changed_.notify_all();
+    if (--running_ == 0 && jobs_.empty()) done_.notify_one();
   }
+  lock.unlock();
+  host::CloseReadQueue(queue);
 }
 
 }  // namespace platform
