@@ -13,6 +13,7 @@
 #include "bench_support.h"
 #include "demo_board.h"
 #include "platform/runtime/pc.h"
+#include "platform/runtime/testing.h"
 #include "platform/scripted/scripted_host.h"
 #include "records/browser.h"
 #include "records/form_record.h"
@@ -113,7 +114,7 @@ void BM_DeletionParts(benchmark::State& state) {
       platform::ScriptedHost host;
       platform::Pc pc(host, In(board.work));
       pc.Run([&](platform::Pc& p) {
-        if (!in_kernel) p.InjectDosFault({platform::kInKernelCopy, 1, 1 << 30});
+        if (!in_kernel) platform::InjectDosFault(p, {platform::kInKernelCopy, 1, 1 << 30});
         platform::File source, copy;
         p.Assign(source, varnek::kRecordFile);
         p.Assign(copy, varnek::kRecordTempFile);

@@ -82,7 +82,7 @@ void BM_FindUserRecordLast(benchmark::State& state) {
       varnek::Program program(p);
       program.config.UserFilePath.Assign(demo::kUserFileDosPath);
       varnek::UserRecord user;
-      varnek::FindUserRecord(program, form, user);
+      varnek::FindUserRecord(program.pc, program.config.UserFilePath.view(), form, user);
       found = varnek::SameName(user.Name, form.UserName);
     });
     if (!found) state.SkipWithError("the last caller was not found");
@@ -113,13 +113,13 @@ double WriteChangesOnce(benchmark::State& state, const Board& board) {
       program.config.UserFilePath.Assign(demo::kUserFileDosPath);
       varnek::RecordView view;
       varnek::ReadFormRecord(p, 1, view.form);
-      varnek::FindUserRecord(program, view.form, view.user);
+      view.user_records = varnek::FindUserRecords(program.pc, program.config.UserFilePath.view(), view.form, view.user);
       view.user_as_read = view.user;
       view.level_as_read = view.form.Level;
       view.form.Level = view.user.SecurityLevel = static_cast<std::uint8_t>(view.form.Level + 1);
       program.names.Head = new (p.GetMem(sizeof(varnek::NameNode))) varnek::NameNode{};
       program.names.Count = 1;
-      program.SelectedRecord = 1;
+      program.selected_record = 1;
       const auto start = bench::Clock::now();
       varnek::WriteChanges(program, view);
       seconds = bench::SecondsSince(start);

@@ -3,11 +3,12 @@
 // drive X: mapped to a directory of its own (VARNEK_DRIVE_X), Z: to one given
 // with a trailing separator, Y: set empty. The name, which ends at its first
 // NUL, resolves to a host path with no NUL in it, the same as the name's
-// components but for case (the name's own case wherever that entry exists),
-// with ".." taking away the component before it and never climbing above a
-// drive's directory; a drive that is not mapped is not found (3); an entry
-// said to exist does, and one said not to has no entry equal to it but for
-// case.
+// components but for case (the name's own case wherever that entry exists)
+// once each has lost its trailing blanks and dots and the blanks before its
+// extension's dot, with ".." taking away the component before it and never
+// climbing above a drive's directory; a drive that is not mapped is not
+// found (3); an entry said to exist does, and one said not to has no entry
+// equal to it but for case.
 #include <sys/stat.h>
 
 #include <cctype>
@@ -76,6 +77,18 @@ Components Split(std::string_view path, std::string_view separators) {
   return parts;
 }
 
+// A DOS name's component as DOS takes it: without the trailing blanks of its
+// name and of its extension, nor a dot that ends it; "." and ".." as they are.
+std::string DosComponent(std::string part) {
+  if (part == "." || part == "..") return part;
+  while (!part.empty() && (part.back() == ' ' || part.back() == '.')) part.pop_back();
+  const std::size_t dot = part.rfind('.');
+  if (dot == std::string::npos) return part;
+  std::size_t name_end = dot;
+  while (name_end > 0 && part[name_end - 1] == ' ') --name_end;
+  return part.erase(name_end, dot - name_end);
+}
+
 // A host path with "." and ".." taken as words: the components it names.
 Components Lexical(std::string_view path) {
   Components out;
@@ -131,7 +144,8 @@ std::optional<Model> Expect(std::string_view name, const Tree& tree) {
   } else {
     m.path = Lexical(tree.run);
   }
-  const Components parts = Split(rest, "\\/");
+  Components parts = Split(rest, "\\/");
+  for (std::string& part : parts) part = DosComponent(std::move(part));
   m.last = parts.back();
   for (const std::string& part : parts) {
     if (part.empty() || part == ".") continue;
@@ -149,7 +163,8 @@ std::optional<Model> Expect(std::string_view name, const Tree& tree) {
 bool StaysInside(std::string_view name, const Tree& tree) {
   const std::size_t scratch_depth = Lexical(fuzzing::Scratch().path().string()).size();
   std::size_t depth = Lexical(tree.run).size();
-  for (const std::string& part : Split(name, "\\/")) {
+  for (const std::string& raw : Split(name, "\\/")) {
+    const std::string part = DosComponent(raw);
     if (part == "..") {
       if (--depth < scratch_depth) return false;
     } else if (!part.empty() && part != ".") {

@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   varnek::FormSetConfig config;
   int code = pc.Run([&](platform::Pc& p) {
     varnek::Program program(p);
-    varnek::ReadFormSetConfig(program, "MARAVIND.CFG", config);
+    varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", config);
   });
   if (config.FormCount > varnek::FormSetConfig::kMaxForms) std::abort();
   if (code != 0 && code != 106 && code != 255) std::abort();

@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     varnek::Program program(p);
     varnek::ProgramConfig config;
     config.PcboardDatPath = "PCBOARD.DAT";
-    line29 = varnek::ReadNthLine(program, config, 29);
-    line219 = varnek::ReadNthLine(program, config, 219);
+    line29 = varnek::ReadNthLine(program.pc, program.dos, config.PcboardDatPath.view(), 29);
+    line219 = varnek::ReadNthLine(program.pc, program.dos, config.PcboardDatPath.view(), 219);
   });
   Check(code == 0, "reading PCBOARD.DAT stopped the program");
   Check(line29.view() == LineOf(bytes, 29), "line 29 is not the file's");

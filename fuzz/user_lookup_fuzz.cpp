@@ -66,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = pc.Run([&](platform::Pc& p) {
     varnek::Program program(p);
     program.config.UserFilePath = "USERS";
-    varnek::FindUserRecord(program, form, found);
+    varnek::FindUserRecord(program.pc, program.config.UserFilePath.view(), form, found);
   });
   const Expected expected = Lookup(users, name);
   Check(code == expected.code, "the lookup ended with an unexpected exit code");

@@ -12,7 +12,9 @@
 #             another system replaces the room or puts one of its own beside it.
 # Every arrow runs one way: the table itself must have no cycle, so a back
 # arrow cannot be let in by adding it to the table either. The headers of
-# the PC's inside (its state) are included only by the PC's own rooms.
+# the PC's inside (its state) and of its seam for tests (the faults a test
+# injects, its interrupt trace) are included only by the PC's own rooms;
+# tests include what they need.
 #   bash check_layering.sh [SRC_DIR]
 set -u
 src="${1:-$(dirname "$0")/../src}"
@@ -43,8 +45,15 @@ platform/wincon      windows   platform/vga platform/win32 platform/dos platform
 platform/batch       portable  platform/runtime platform/dos platform/console
 platform/window      posix     platform/vga platform/dos platform/console
 '
+# The PC's names for its numbers: the colours, the key codes and DOS's error
+# codes. Headers of values alone, which include no header of src/, so that
+# every room above the seam may include them beside what its line gives it
+# (none of DOS's other headers: the resolver and the PC's inside stay below).
+names='platform/console/colors.h platform/console/key_codes.h platform/dos/dos_errors.h'
 # The PC's inside, and the rooms that are the PC (DOS's host rooms among them).
 internal='platform/runtime/state.h platform/dos/dos.h platform/console/console.h'
+# The PC's seam for tests: the program never sees it.
+test_seams='platform/runtime/testing.h platform/dos/faults.h'
 pc_rooms='platform/runtime platform/dos platform/posix platform/win32 platform/console'
 
 os_headers='unistd\.h|fcntl\.h|sys/[^>]*|dirent\.h|termios\.h|poll\.h|signal\.h|csignal|fnmatch\.h|langinfo\.h|pthread\.h|windows\.h|n?curses[^>]*|term\.h|time\.h|ctime|chrono|fstream|filesystem|SDL[^>]*|png\.h'
@@ -148,13 +157,29 @@ while IFS= read -r hit; do
   room_of "$dir"
   target="$room"
   room="$own"
-  if [ "$target" != "$room" ] && [[ "${allow[$room]}" != *" $target "* ]]; then
+  if [ "$target" != "$room" ] && [[ "${allow[$room]}" != *" $target "* ]] &&
+    ! { [ "${host[$room]}" = none ] && [[ " $names " == *" $header "* ]]; }; then
     fail "$file:$line: includes \"$header\": $room may not include $target"
   fi
   if [[ " $internal " == *" $header "* ]] && [[ " $pc_rooms " != *" $room "* ]]; then
     fail "$file:$line: includes \"$header\", the inside of the PC, which only the PC's own rooms include"
   fi
+  if [[ " $test_seams " == *" $header "* ]] && [[ " $pc_rooms " != *" $room "* ]]; then
+    fail "$file:$line: includes \"$header\", the PC's seam for tests, which only tests and the PC's own rooms include"
+  fi
 done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src" --include='*.cpp' --include='*.h')
+
+# The names are values alone: an include of src/ in one would let every room
+# above the seam reach further down through it.
+for header in $names; do
+  if [ ! -f "$src/$header" ]; then
+    fail "names: $header is not a header of src/"
+    continue
+  fi
+  while IFS=: read -r line _; do
+    fail "$header:$line: includes a header of src/, and the PC's names are values alone"
+  done < <(grep -nE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$src/$header")
+done
 
 # Host headers, as each room's kind allows.
 while IFS= read -r hit; do

@@ -29,7 +29,12 @@ run/program.h|#include "frame/startup.h"|run may not include frame
 screen/fonts.cpp|#include "records/form_record.h"|screen may not include records
 messages/refusals.cpp|#include "frame/startup.h"|messages may not include frame
 view/record_view.cpp|#include "platform/runtime/state.h"|the inside of the PC
+records/in_place.cpp|#include "platform/dos/names.h"|records may not include platform/dos
+platform/console/console.cpp|#include "platform/dos/dos_errors.h"|platform/console may not include platform/dos
+platform/console/colors.h|#include "platform/console/host.h"|names are values alone
 platform/scripted/scripted_host.cpp|#include "platform/console/console.h"|the inside of the PC
+main.cpp|#include "platform/runtime/testing.h"|seam for tests, which only tests
+platform/batch/batch_host.cpp|#include "platform/dos/faults.h"|seam for tests, which only tests
 view/record_view.cpp|#include "platform/nowhere.h"|not a header of src/
 screen/fonts.cpp|#include <cstdio>|a host header above the platform
 platform/runtime/pc.cpp|#include <unistd.h>|an operating-system header in a portable room

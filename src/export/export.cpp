@@ -13,6 +13,7 @@
 #include "frame/form_set_config.h"
 #include "frame/startup.h"
 #include "messages/messages.h"
+#include "platform/dos/dos_errors.h"
 #include "records/form_record.h"
 #include "records/move_down.h"
 #include "run/config.h"
@@ -27,7 +28,7 @@ namespace words = export_words;
 
 constexpr std::uint8_t kReadAccess = 0;
 constexpr std::uint8_t kDirectoryEntry = 0x10;
-constexpr std::uint16_t kFileNotFound = 2;
+using platform::doserr::kFileNotFound;
 constexpr std::uint16_t kBadNumber = 106;
 constexpr std::uint16_t kTemplateRead = 4096;
 
@@ -129,8 +130,8 @@ void Exporter::ReadProgramConfig() {
 void Exporter::ReadEncryption() {
   const ProgramConfig& config = program_.config;
   const std::string what = words::NamedInCnf("the PCBoard configuration", Shown(config.PcboardDatPath.view()));
-  if (!SharedFileFound(program_, config.PcboardDatPath.view())) Fail(words::WasNotFound(what));
-  program_.users_encrypted = UserFileEncrypted(program_, config);
+  if (!SharedFileFound(pc_, program_.dos, config.PcboardDatPath.view())) Fail(words::WasNotFound(what));
+  program_.users_encrypted = UserFileEncrypted(pc_, program_.dos, config.PcboardDatPath.view());
   const std::uint16_t result = pc_.IOResult();
   if (result != 0) Fail(words::CannotBeRead(what, LayerError(result), pc_.LastFailure()));
 }
@@ -141,7 +142,7 @@ void Exporter::ReadFormSet() {
   const platform::String& path = program_.config.FormConfigPath;
   const std::string what = words::NamedInCnf("the Maravind configuration", Shown(path.view()));
   CheckRegular(what, path.view());
-  ReadFormSetLines(program_, path, program_.form_set, [](int, const FormEntry&) { return true; });
+  ReadFormSetLines(pc_, program_.dos, path, program_.form_set, [](int, const FormEntry&) { return true; });
   const std::uint16_t result = pc_.IOResult();
   if (result == 0) return;
   if (result == kFileNotFound) Fail(words::WasNotFound(what));

@@ -7,7 +7,7 @@ namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
+constexpr std::uint8_t kEscape = 27;  // begins an ANSI sequence in a template
 constexpr std::uint8_t kCtrlZ = 26;
 constexpr std::uint8_t kTab = 9;
 constexpr std::size_t kLongestQuestion = 255;
@@ -79,7 +79,7 @@ void QuestionReader::Take(std::uint8_t c) {
     case State::Text:
       break;
   }
-  if (c == kEsc) {
+  if (c == kEscape) {
     state_ = State::Escape;
   } else if (c == '\r' || c == '\n') {
     line_.clear();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/dos/dos_errors.h"
+
 namespace varnek {
 
 namespace {
@@ -10,7 +12,6 @@ constexpr std::uint8_t kDosInterrupt = 0x21;
 constexpr std::uint8_t kWriteHandle = 0x40;
 constexpr std::uint16_t kStandardOutput = 1;
 constexpr std::uint16_t kStandardError = 2;
-constexpr std::uint16_t kDiskFull = 39;
 
 // DOS function 40h: 0 or the DOS error; `written` the bytes taken.
 std::uint16_t WriteHandle(platform::Pc& pc, std::uint16_t handle, const char* bytes, std::uint16_t count,
@@ -60,7 +61,7 @@ bool StandardOutput::Write() {
     const auto count = static_cast<std::uint16_t>(std::min<std::size_t>(text_.size() - done, 0xFFFF));
     std::uint16_t written = 0;
     error_ = WriteHandle(pc_, kStandardOutput, text_.data() + done, count, written);
-    if (error_ == 0 && written < count) error_ = kDiskFull;
+    if (error_ == 0 && written < count) error_ = platform::doserr::kDiskFull;
     done += written;
   }
   text_.clear();

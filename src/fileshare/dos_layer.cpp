@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/dos/dos_errors.h"
+
 namespace fileshare {
 
 namespace {
@@ -18,9 +20,9 @@ constexpr std::uint8_t kSeek = 0x42;
 constexpr std::uint8_t kFindFirst = 0x4E;
 constexpr std::uint8_t kDenyNone = 0x40;
 constexpr std::uint16_t kAnyEntry = 63;  // read-only, hidden, system, label, directory, archive
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kAccessDenied = 5;
+using platform::doserr::kAccessDenied;
+using platform::doserr::kFileNotFound;
+using platform::doserr::kPathNotFound;
 constexpr std::uint32_t kMsPerTick = 55;
 constexpr std::int32_t kBlock = 128;
 constexpr std::uint8_t kCtrlZ = 26;
@@ -58,9 +60,9 @@ std::string DiagnosticLine(std::uint16_t error, std::string_view name, DosOp op)
   return line;
 }
 
-void DosLayer::InitDiagnostics() { DiagOutput = &pc.Output(); }
+void DosLayer::InitDiagnostics() { DiagOutput = &pc_.Output(); }
 
-void DosLayer::ReadRetryCount() { RetryCount = ParseRetryCount(pc.GetEnv("RETRY_COUNT")); }
+void DosLayer::ReadRetryCount() { RetryCount = ParseRetryCount(pc_.GetEnv("RETRY_COUNT")); }
 
 bool DosLayer::SetDosName(std::string_view name) {
   name = name.substr(0, std::min(name.size(), kNameLength));
@@ -78,18 +80,18 @@ std::string_view DosLayer::DosName() const {
 
 void DosLayer::DosCall() {
   DosRegs.set_carry(false);
-  pc.Intr(kDosInterrupt, DosRegs, DosAddress);
+  pc_.Intr(kDosInterrupt, DosRegs, DosAddress);
 }
 
 void DosLayer::ReportDosError(DosOp op) {
   if (!DosRegs.carry()) return;
   LastDosError = DosRegs.ax;
   // The console write must not stop the program, whatever happens to it.
-  bool checking = pc.IoChecking();
-  pc.SetIoChecking(false);
-  pc.Write(*DiagOutput, DiagnosticLine(LastDosError, DosName(), op));
-  pc.WriteLn(*DiagOutput);
-  pc.SetIoChecking(checking);
+  bool checking = pc_.IoChecking();
+  pc_.SetIoChecking(false);
+  pc_.Write(*DiagOutput, DiagnosticLine(LastDosError, DosName(), op));
+  pc_.WriteLn(*DiagOutput);
+  pc_.SetIoChecking(checking);
   DosRegs.ax = kFailed;
   WaitTicksMs(kPauseMs);
 }
@@ -105,7 +107,7 @@ std::int16_t DosLayer::DosOpen(std::string_view name, std::uint8_t access) {
   for (std::int16_t attempt = 1; attempt <= RetryCount; ++attempt) {
     DosRegs.set_ah(kOpen);
     std::uint8_t mode = access;
-    if ((pc.DosVersion() & 0xFF) >= 3) mode = static_cast<std::uint8_t>(mode + kDenyNone);
+    if ((pc_.DosVersion() & 0xFF) >= 3) mode = static_cast<std::uint8_t>(mode + kDenyNone);
     DosRegs.set_al(mode);
     if (!SetDosName(copy)) return -1;  // AX keeps the function word
     DosCall();
@@ -204,7 +206,7 @@ std::uint32_t DosLayer::ReadClockMs() {
   // whose AX a caller reads after the pause.
   platform::Registers clock;
   clock.set_ah(0x00);
-  pc.Intr(kClockInterrupt, clock);
+  pc_.Intr(kClockInterrupt, clock);
   std::uint32_t ticks = (static_cast<std::uint32_t>(clock.cx) << 16) | clock.dx;
   return ticks * kMsPerTick;
 }

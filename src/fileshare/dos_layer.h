@@ -44,18 +44,17 @@ std::int16_t ParseRetryCount(std::string_view text);
 std::string DiagnosticLine(std::uint16_t error, std::string_view name, DosOp op);
 
 // The layer's state and operations; one per run, owned by the run.
-struct DosLayer {
+class DosLayer {
+ public:
   static constexpr std::size_t kNameLength = 64;
   static constexpr std::uint16_t kFailed = 65535;  // AX after a reported failure
   static constexpr std::uint32_t kPauseMs = 3000;
 
   // Diagnostic lines go to the console from the start, so that a layer used
   // before its start-up ran loses none.
-  explicit DosLayer(platform::Pc& machine) : pc(machine), DiagOutput(&machine.Output()) {}
+  explicit DosLayer(platform::Pc& pc) : DiagOutput(&pc.Output()), pc_(pc) {}
   DosLayer(const DosLayer&) = delete;
   DosLayer& operator=(const DosLayer&) = delete;
-
-  platform::Pc& pc;
 
   // The one request record of every DOS call; the address that DOS takes in
   // DS:DX travels beside it.
@@ -112,6 +111,9 @@ struct DosLayer {
   void WaitTicksMs(std::uint32_t ms);
   // Milliseconds since midnight by the BIOS clock (ticks times 55).
   std::uint32_t ReadClockMs();
+
+ private:
+  platform::Pc& pc_;  // the PC whose DOS the layer calls
 };
 
 }  // namespace fileshare

@@ -6,7 +6,6 @@
 #include "fileshare/shared_text.h"
 #include "frame/startup.h"
 #include "messages/messages.h"
-#include "run/program.h"
 
 namespace varnek {
 
@@ -33,11 +32,10 @@ bool ReadFlagLine(platform::Pc& pc, platform::TextFile& file) {
 
 }  // namespace
 
-int ReadFormSetLines(Program& program, const platform::String& path, FormSetConfig& config,
-                     const std::function<bool(int form, const FormEntry& entry)>& go_on) {
-  platform::Pc& pc = program.pc;
+int ReadFormSetLines(platform::Pc& pc, fileshare::DosLayer& dos, const platform::String& path,
+                     FormSetConfig& config, const std::function<bool(int form, const FormEntry& entry)>& go_on) {
   platform::TextFile file;
-  fileshare::AssignShared(program.dos, file, path.view());
+  fileshare::AssignShared(dos, file, path.view());
   pc.Reset(file);
 
   platform::String skipped;
@@ -61,11 +59,11 @@ int ReadFormSetLines(Program& program, const platform::String& path, FormSetConf
   return stopped;
 }
 
-void ReadFormSetConfig(Program& program, const platform::String& path, FormSetConfig& config) {
-  platform::Pc& pc = program.pc;
+void ReadFormSetConfig(platform::Pc& pc, fileshare::DosLayer& dos, const platform::String& path,
+                       FormSetConfig& config) {
   // Each template is tested right after its form's lines: the forms after a
   // missing one are never read.
-  const int missing = ReadFormSetLines(program, path, config, [&](int form, const FormEntry& entry) {
+  const int missing = ReadFormSetLines(pc, dos, path, config, [&](int form, const FormEntry& entry) {
     StopAtSpecialFile(pc, "Maravind number " + std::to_string(form) + " template", entry.TemplatePath.view());
     return FileExists(pc, entry.TemplatePath.view());
   });

@@ -33,10 +33,9 @@ void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view
   Refuse(pc, Refusal::kSpecialFile, name, SpecialFileLine(what, name, kind));
 }
 
-String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n) {
-  platform::Pc& pc = program.pc;
+String ReadNthLine(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view path, std::int16_t n) {
   platform::TextFile t;
-  fileshare::AssignShared(program.dos, t, config.PcboardDatPath.view());
+  fileshare::AssignShared(dos, t, path);
   pc.Reset(t);
   String line;
   for (std::int16_t i = 1; i <= n; ++i) {
@@ -47,16 +46,15 @@ String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n
   return line;
 }
 
-bool SharedFileFound(Program& program, std::string_view name) {
+bool SharedFileFound(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view name) {
   constexpr std::uint8_t kFilesOnly = 0;  // find-first's attributes: no directories
-  fileshare::DosLayer& dos = program.dos;
   if (!dos.SetDosName(name)) return false;  // the name the driver's open would use
-  return program.pc.FindFirst(dos.DosName(), kFilesOnly) == 0;
+  return pc.FindFirst(dos.DosName(), kFilesOnly) == 0;
 }
 
-bool UserFileEncrypted(Program& program, const ProgramConfig& config) {
+bool UserFileEncrypted(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view pcboard_dat) {
   constexpr std::string_view kYes = "-1";  // PCBSetup's yes
-  return ReadNthLine(program, config, kEncryptUsersLine).view() == kYes;
+  return ReadNthLine(pc, dos, pcboard_dat, kEncryptUsersLine).view() == kYes;
 }
 
 namespace {
@@ -74,9 +72,7 @@ namespace {
 // the user file is line 29 of PCBOARD.DAT. VARNEK.CNF is written through a
 // temporary file that takes its name once it is whole on disk: a failed write
 // leaves no VARNEK.CNF (or the old one), never a short one.
-void AskForPaths(Program& program) {
-  platform::Pc& pc = program.pc;
-  ProgramConfig& config = program.config;
+void AskForPaths(platform::Pc& pc, fileshare::DosLayer& dos, ProgramConfig& config) {
   pc.WriteLn("Enter the path, including filename, to your Pcboard.Dat file:");
   pc.Write("> ");
   pc.ReadLn(config.PcboardDatPath);
@@ -84,7 +80,7 @@ void AskForPaths(Program& program) {
   pc.Write("> ");
   pc.ReadLn(config.FormConfigPath);
   StopAtSpecialFile(pc, "Pcboard.Dat file", config.PcboardDatPath.view());
-  config.UserFilePath = ReadNthLine(program, config, 29);
+  config.UserFilePath = ReadNthLine(pc, dos, config.PcboardDatPath.view(), kUserFileLine);
   File temp;
   pc.Assign(temp, kChangeTempFile);
   pc.RewriteScratch(temp, sizeof(ProgramConfig));
@@ -120,24 +116,25 @@ void StartUp(Program& program) {
     pc.Read(cnf, &program.config);
     pc.Close(cnf);
   } else {
-    AskForPaths(program);
+    AskForPaths(pc, program.dos, program.config);
   }
 
   // Without PCBOARD.DAT nobody knows whether the user file is encrypted, and
   // a guess either way could put plain text where PCBoard expects its cipher
   // (or hide a plain board's fields and refuse its edits with no reason).
-  StopAtSpecialFile(pc, "Pcboard.Dat file", program.config.PcboardDatPath.view());
-  if (!SharedFileFound(program, program.config.PcboardDatPath.view()))
-    StopAndForgetPaths(pc, cnf, Refusal::kPcboardDatNotFound, program.config.PcboardDatPath.view());
-  program.users_encrypted = UserFileEncrypted(program, program.config);
+  const ProgramConfig& config = program.config;
+  StopAtSpecialFile(pc, "Pcboard.Dat file", config.PcboardDatPath.view());
+  if (!SharedFileFound(pc, program.dos, config.PcboardDatPath.view()))
+    StopAndForgetPaths(pc, cnf, Refusal::kPcboardDatNotFound, config.PcboardDatPath.view());
+  program.users_encrypted = UserFileEncrypted(pc, program.dos, config.PcboardDatPath.view());
   // A path that proves wrong erases VARNEK.CNF, so the next start asks again.
-  StopAtSpecialFile(pc, "Pcboard User file", program.config.UserFilePath.view());
-  if (!FileExists(pc, program.config.UserFilePath.view()))
-    StopAndForgetPaths(pc, cnf, Refusal::kUserFileNotFound, program.config.UserFilePath.view());
-  StopAtSpecialFile(pc, "Config file for Maravind", program.config.FormConfigPath.view());
-  if (!FileExists(pc, program.config.FormConfigPath.view()))
-    StopAndForgetPaths(pc, cnf, Refusal::kFormConfigNotFound, program.config.FormConfigPath.view());
-  ReadFormSetConfig(program, program.config.FormConfigPath, program.form_set);
+  StopAtSpecialFile(pc, "Pcboard User file", config.UserFilePath.view());
+  if (!FileExists(pc, config.UserFilePath.view()))
+    StopAndForgetPaths(pc, cnf, Refusal::kUserFileNotFound, config.UserFilePath.view());
+  StopAtSpecialFile(pc, "Config file for Maravind", config.FormConfigPath.view());
+  if (!FileExists(pc, config.FormConfigPath.view()))
+    StopAndForgetPaths(pc, cnf, Refusal::kFormConfigNotFound, config.FormConfigPath.view());
+  ReadFormSetConfig(pc, program.dos, config.FormConfigPath, program.form_set);
 }
 
 }  // namespace varnek

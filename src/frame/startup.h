@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "fileshare/dos_layer.h"
+#include "platform/runtime/pc.h"
 #include "run/program.h"
 
 namespace varnek {
@@ -29,8 +31,12 @@ bool FileExists(platform::Pc& pc, std::string_view name);
 // and for a directory, which cannot be opened and counts as missing.
 void StopAtSpecialFile(platform::Pc& pc, std::string_view what, std::string_view name);
 
-// Line n (from 1) of the text file named by PcboardDatPath; empty past the end.
-platform::String ReadNthLine(Program& program, const ProgramConfig& config, std::int16_t n);
+// Line n (from 1) of the text file at `path`, read through the DOS file
+// layer's shared text driver; empty past the end.
+platform::String ReadNthLine(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view path, std::int16_t n);
+
+// The line of PCBOARD.DAT that names the user file.
+inline constexpr std::int16_t kUserFileLine = 29;
 
 // The line of PCBOARD.DAT that holds PCBoard's "Encrypt USERS file" setting:
 // "-1" when PCBoard keeps the private fields of every user record encrypted,
@@ -40,11 +46,11 @@ inline constexpr std::int16_t kEncryptUsersLine = 219;
 // True when the name, cut as the shared text driver cuts it, is a file (not
 // a directory) that DOS finds. Asks find-first, so that a missing file or
 // directory costs no diagnostic line and no pause of the DOS file layer.
-bool SharedFileFound(Program& program, std::string_view name);
+bool SharedFileFound(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view name);
 
-// True when line 219 of the text file named by PcboardDatPath is "-1"; any
-// other line, and a file of fewer lines, is false. Reads it as ReadNthLine
-// does, under the PC's I/O checking.
-bool UserFileEncrypted(Program& program, const ProgramConfig& config);
+// True when line 219 of the text file `pcboard_dat` is "-1"; any other line,
+// and a file of fewer lines, is false. Reads it as ReadNthLine does, under
+// the PC's I/O checking.
+bool UserFileEncrypted(platform::Pc& pc, fileshare::DosLayer& dos, std::string_view pcboard_dat);
 
 }  // namespace varnek

@@ -1,11 +1,11 @@
 // The messages of `varnek export`.
 #include "messages/messages.h"
 
+#include "platform/dos/dos_errors.h"
+
 namespace varnek::export_words {
 
 namespace {
-
-constexpr std::uint16_t kFileNotFound = 2;
 
 // "DOS error 5: Permission denied": the code, and the system's words where
 // the run's last failure has them for it.
@@ -45,7 +45,7 @@ std::string NoVarnekCnf(std::string_view cnf, std::string_view directory) {
 }
 
 std::string OpenFailure(std::uint16_t error, const platform::FileFailure& failure) {
-  if (error == kFileNotFound) return "was not found";
+  if (error == platform::doserr::kFileNotFound) return "was not found";
   return "cannot be opened (" + DosError(error, failure) + ")";
 }
 

@@ -29,7 +29,7 @@ namespace varnek {
 
 // ---- Exit codes ---------------------------------------------------------------
 inline constexpr int kExitInOrder = 0;   // an orderly end, a refusal included
-inline constexpr int kExitFailed = 1;    // the export failed; no console to run on
+inline constexpr int kExitFailed = 1;    // the export or a trash command failed; no console to run on
 inline constexpr int kExitWrongUse = 2;  // a wrong command line or directory
 
 // ---- Refusals -----------------------------------------------------------------

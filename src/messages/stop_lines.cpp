@@ -2,6 +2,8 @@
 // (a refusal, a run-time error) and the failed file operation behind it.
 #include "messages/messages.h"
 
+#include "platform/dos/dos_errors.h"
+
 namespace varnek {
 
 namespace {
@@ -11,14 +13,21 @@ using platform::FileKind;
 using platform::FileOperation;
 using platform::RunEnd;
 
-constexpr std::uint16_t kFileNotFound = 2;
-constexpr std::uint16_t kPathNotFound = 3;
-constexpr std::uint16_t kTooManyOpenFiles = 4;
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kNoMoreFiles = 18;
-constexpr std::uint16_t kSharingViolation = 32;
-constexpr std::uint16_t kLockViolation = 33;
-constexpr std::uint16_t kDiskFull = 39;
+using platform::doserr::kAccessDenied;
+using platform::doserr::kDiskFull;
+using platform::doserr::kDriveNotReady;
+using platform::doserr::kFileNotFound;
+using platform::doserr::kGeneralFailure;
+using platform::doserr::kInsufficientMemory;
+using platform::doserr::kInvalidHandle;
+using platform::doserr::kLockViolation;
+using platform::doserr::kNoMoreFiles;
+using platform::doserr::kPathNotFound;
+using platform::doserr::kReadFault;
+using platform::doserr::kSharingViolation;
+using platform::doserr::kTooManyOpenFiles;
+using platform::doserr::kWriteFault;
+// The run-time's own codes.
 constexpr std::uint16_t kReadShort = 100;
 constexpr std::uint16_t kWriteShort = 101;
 constexpr std::uint16_t kBadNumber = 106;
@@ -42,12 +51,12 @@ std::string Meaning(std::uint16_t code) {
     case kPathNotFound: return "a directory on its way is missing";
     case kTooManyOpenFiles: return "too many open files";
     case kAccessDenied: return "access denied";
-    case 6: return "invalid handle";
-    case 8: return "not enough memory";
-    case 21: return "drive not ready";
-    case 29: return "write fault";
-    case 30: return "read fault";
-    case 31: return "general failure";
+    case kInvalidHandle: return "invalid handle";
+    case kInsufficientMemory: return "not enough memory";
+    case kDriveNotReady: return "drive not ready";
+    case kWriteFault: return "write fault";
+    case kReadFault: return "read fault";
+    case kGeneralFailure: return "general failure";
     case kSharingViolation: return "sharing violation";
     case kLockViolation: return "lock violation";
     case kDiskFull:

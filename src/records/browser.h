@@ -28,9 +28,7 @@ int ListRow(std::int32_t record);
 // or the deletion of the last record (returns 0). An empty list returns 0 at
 // once. `/` finds a name or a record number, n and N the last name again
 // (FindRow); the marker goes to the record found, on the page that holds it.
-// `pages_drawn`, when given, counts the pages drawn.
-std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list,
-                        int* pages_drawn = nullptr);
+std::int16_t BrowseList(platform::Pc& pc, BrowserState& state, NameList& list);
 
 // Clears the screen and draws the list screen image.
 void DrawListScreen(platform::Pc& pc);

@@ -2,14 +2,28 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
+#include "platform/console/colors.h"
 #include "records/move_down.h"
 #include "records/rewrite.h"
 #include "records/trash.h"
+#include "screen/screen_place.h"
 
 namespace varnek {
 
 namespace {
+
+namespace color = platform::color;
+
+// The progress of a deletion, beside the list: its label, and the
+// percentage in the label's blanks.
+constexpr std::string_view kWorking = "Working:    %";
+constexpr ScreenPlace kWorkingPlace{58, 15};
+constexpr ScreenPlace kWorkingPercent{kWorkingPlace.column + 9, kWorkingPlace.row};  // after "Working: "
+constexpr std::uint8_t kWorkingColor = color::kRed;
+constexpr std::uint8_t kPercentColor = color::kLightRed;
 
 // Unlinks node number `current` (from 1) and gives it back to the heap.
 void UnlinkNode(platform::Pc& pc, NameList& list, std::int16_t current) {
@@ -61,13 +75,13 @@ bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
 
   const std::int32_t count_on_entry = list.Count;
   auto opened = [&] {
-    pc.GotoXY(58, 15);
-    pc.TextColor(4);
-    pc.Write("Working:    %");
-    pc.TextColor(12);
+    GoTo(pc, kWorkingPlace);
+    pc.TextColor(kWorkingColor);
+    pc.Write(kWorking);
+    pc.TextColor(kPercentColor);
   };
   auto before_read = [&](std::int32_t i) {
-    pc.GotoXY(67, 15);
+    GoTo(pc, kWorkingPercent);
     pc.Write(pc.Percent(i, count_on_entry), 3);
   };
   std::int32_t records = 0;
@@ -87,8 +101,8 @@ bool DeleteRecord(platform::Pc& pc, std::int16_t& current, NameList& list) {
     opened();
     deleted = DeleteInPlace(pc, current, head, before_read, records) == MovedDown::Deleted;
   }
-  pc.GotoXY(58, 15);
-  pc.Write("             ");
+  GoTo(pc, kWorkingPlace);
+  pc.Write(std::string(kWorking.size(), ' '));
   if (!deleted) {
     DropFromTrash(pc, kept_as);
     return false;

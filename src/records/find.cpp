@@ -5,11 +5,14 @@
 #include <string>
 #include <utility>
 
+#include "platform/console/colors.h"
 #include "screen/line_input.h"
 
 namespace varnek {
 
 namespace {
+
+namespace color = platform::color;
 
 // Code page 437's capitals that have a small letter in the code page too,
 // beside A-Z.
@@ -37,11 +40,11 @@ constexpr std::array<std::uint8_t, 256> kFolded = [] {
 constexpr int kPromptRow = 25;
 constexpr int kPromptColumn = 2;
 // Column 80 of row 25 is never written: a character there scrolls the screen.
-constexpr int kRowWidth = 79;
-constexpr std::uint8_t kLabelColor = 11;  // light cyan
-constexpr std::uint8_t kTextColor = 15;   // white
-constexpr std::uint8_t kWhyColor = 12;    // light red, as the list's other notes
-constexpr char kBell = 7;                 // the console rings it
+constexpr int kRowWidth = platform::kColumns - 1;
+constexpr std::uint8_t kLabelColor = color::kLightCyan;
+constexpr std::uint8_t kTextColor = color::kWhite;
+constexpr std::uint8_t kWhyColor = color::kLightRed;  // as the list's other notes
+constexpr char kBell = 7;  // the console rings it
 constexpr std::string_view kLabel = "Find: ";
 constexpr std::string_view kNotFound = "not found";
 
@@ -142,7 +145,7 @@ void FindRow::Open(std::string_view text) {
   attr_ = pc_.TextAttr();
   open_ = true;
   pc_.TextColor(kTextColor);
-  pc_.TextBackground(0);
+  pc_.TextBackground(color::kBlack);
   pc_.GotoXY(1, kPromptRow);
   pc_.Write(std::string(kRowWidth, ' '));
   pc_.GotoXY(kPromptColumn, kPromptRow);

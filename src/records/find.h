@@ -59,7 +59,7 @@ class FindRow {
   void Open(std::string_view text);
   void SayWhy(std::string_view why);
 
-  static constexpr std::size_t kRowBytes = 80 * 2;  // a character and its attribute for each column
+  static constexpr std::size_t kRowBytes = platform::kColumns * 2;  // a character and its attribute for each column
 
   platform::Pc& pc_;
   bool open_ = false;

@@ -4,10 +4,24 @@
 #include <new>
 
 #include "messages/messages.h"
+#include "platform/console/colors.h"
+#include "platform/dos/dos_errors.h"
 #include "records/in_place.h"
 #include "screen/fonts.h"
+#include "screen/screen_place.h"
 
 namespace varnek {
+
+namespace {
+
+namespace color = platform::color;
+
+// The loading screen: its label in the middle of the screen, and the
+// percentage in the label's blanks.
+constexpr ScreenPlace kLoadingPlace{34, 12};
+constexpr ScreenPlace kLoadingPercent{kLoadingPlace.column + 8, kLoadingPlace.row};  // after "Loading "
+
+}  // namespace
 
 bool FormCompleted(const FormRecord& record, int form) {
   return record.Answers[form - 1][0].length > 0;
@@ -24,8 +38,8 @@ NameNode* NewNode(platform::Pc& pc) {
 [[noreturn]] void RefuseTooManyRecords(platform::Pc& pc) {
   SetCursorVisible(pc, true);
   LoadScreenFont(pc, ScreenFont::Standard);
-  pc.TextBackground(0);
-  pc.TextColor(7);
+  pc.TextBackground(color::kBlack);
+  pc.TextColor(color::kLightGray);
   pc.ClrScr();
   Refuse(pc, Refusal::kTooManyRecords, kRecordFile);
 }
@@ -33,12 +47,12 @@ NameNode* NewNode(platform::Pc& pc) {
 }  // namespace
 
 void LoadNameList(platform::Pc& pc, NameList& list) {
-  pc.TextBackground(0);
-  pc.TextColor(7);
+  pc.TextBackground(color::kBlack);
+  pc.TextColor(color::kLightGray);
   pc.ClrScr();
-  pc.GotoXY(34, 12);
+  GoTo(pc, kLoadingPlace);
   pc.Write("Loading    %");
-  pc.TextColor(15);
+  pc.TextColor(color::kWhite);
 
   platform::File f;
   pc.Assign(f, kRecordFile);
@@ -66,7 +80,7 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
     // With no whole record there is no percentage to show; the read below
     // then stops the program, as for any torn tail.
     if (list.Count > 0) {
-      pc.GotoXY(42, 12);
+      GoTo(pc, kLoadingPercent);
       pc.Write(pc.Percent(i, list.Count), 3);
     }
     previous = current;
@@ -147,10 +161,9 @@ void FreeNameList(platform::Pc& pc, NameList& list) {
 namespace {
 // Opens RECORDS.DAT; false when another program has removed it.
 bool OpenIfThere(platform::Pc& pc, platform::File& f) {
-  constexpr std::uint16_t kFileNotFound = 2;
   pc.Assign(f, kRecordFile);
   const std::uint16_t result = Unchecked(pc, [&] { pc.Reset(f, kFormRecordSize); });
-  if (result == kFileNotFound) return false;
+  if (result == platform::doserr::kFileNotFound) return false;
   pc.SetIoError(result);
   pc.CheckIo();
   return true;

@@ -2,18 +2,17 @@
 
 #include <cstring>
 
+#include "platform/dos/dos_errors.h"
 #include "records/form_record.h"
 
 namespace varnek {
 
 namespace {
 
-constexpr std::uint16_t kLockViolation = 33;
 constexpr int kLooksAtAPart = 3;      // before a short tail counts as torn
 constexpr int kMostLooks = 20;        // in all, however many records come in parts
 constexpr int kMostLockTries = 50;
 constexpr std::uint32_t kWaitMs = 100;
-constexpr std::uint16_t kBigRecord = 4096;  // records of this size are scanned by their names only
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record) {
   for (int tries = 1;; ++tries) {
     const std::uint16_t result = Unchecked(pc, [&] { pc.LockRecord(f, record); });
     if (result == 0) return;
-    if (result != kLockViolation || tries == kMostLockTries) {
+    if (result != platform::doserr::kLockViolation || tries == kMostLockTries) {
       pc.SetIoError(result);
       pc.CheckIo();
     }
@@ -53,8 +52,8 @@ void LockWhenFree(platform::Pc& pc, platform::File& f, std::int32_t record) {
   }
 }
 
-std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::uint16_t record_size,
-                                const char* name, const std::vector<FieldChange>& fields) {
+std::int32_t WriteFieldsAt(platform::Pc& pc, std::string_view file, std::uint16_t record_size, const char* name,
+                           const std::vector<std::int32_t>& records, const std::vector<FieldChange>& fields) {
   platform::File f;
   pc.Assign(f, file);
   pc.Reset(f, record_size);
@@ -62,15 +61,10 @@ std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::ui
   const std::int32_t count = pc.FileSize(f);
   // The torn record's read stops the run before anything is written.
   if (!whole) ReadPartRecord(pc, f, record_size);
-  // Small records are read whole, one after the other (served from a read
-  // ahead); of big ones only the names, which the platform reads ahead too.
-  const std::uint16_t look = record_size < kBigRecord ? record_size : kUserNameLength;
-  std::vector<char> seen(look);
   char fresh[kUserNameLength];
   std::int32_t written = 0;
-  for (std::int32_t n = 0; n < count; ++n) {
-    pc.ReadPart(f, n, 0, seen.data(), look);
-    if (std::memcmp(seen.data(), name, kUserNameLength) != 0) continue;
+  for (const std::int32_t n : records) {
+    if (n < 0 || n >= count) continue;  // shortened by another program since
     LockWhenFree(pc, f, n);
     pc.ReadPart(f, n, 0, fresh, kUserNameLength);  // from the disk, now that it is locked
     if (std::memcmp(fresh, name, kUserNameLength) == 0) {

@@ -50,14 +50,15 @@ struct FieldChange {
   const void* bytes;
 };
 
-// Writes the fields into every record of the file whose first 25 bytes are
-// `name`, where the record lies: each such record is locked, its name read
-// again from the disk under the lock, and each field written with one write
-// of its own, so that another program's write to any other byte of the
-// record is never undone and a crash leaves each field old or new. The
-// file is flushed at the end. A torn file stops the run with 100 before
-// anything is written. The number of records written.
-std::int32_t WriteFieldsInPlace(platform::Pc& pc, std::string_view file, std::uint16_t record_size,
-                                const char* name, const std::vector<FieldChange>& fields);
+// Writes the fields into the records numbered `records` (from 0) that still
+// begin with the 25 bytes `name`, where they lie: each is locked, its name
+// read again from the disk under the lock, and each field written with one
+// write of its own, so that another program's write to any other byte of
+// the record is never undone and a crash leaves each field old or new. No
+// other record is read. The file is flushed at the end. A torn file stops
+// the run with 100 before anything is written. The number of records
+// written.
+std::int32_t WriteFieldsAt(platform::Pc& pc, std::string_view file, std::uint16_t record_size, const char* name,
+                           const std::vector<std::int32_t>& records, const std::vector<FieldChange>& fields);
 
 }  // namespace varnek

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/dos_errors.h"
 #include "records/form_record.h"
 #include "records/in_place.h"
 
@@ -14,8 +15,8 @@ namespace {
 using platform::File;
 using platform::FileStamp;
 
-constexpr std::uint16_t kAccessDenied = 5;
-constexpr std::uint16_t kSharingViolation = 32;
+using platform::doserr::kAccessDenied;
+using platform::doserr::kSharingViolation;
 constexpr int kMaxPasses = 3;    // copies made afresh after writes inside the file
 constexpr int kMaxSettles = 50;  // catch-ups for one copy
 constexpr std::int32_t kRunRecords = (1 << 20) / kFormRecordSize;  // the most one run copies at a time

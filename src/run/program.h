@@ -28,7 +28,7 @@ struct Program {
   bool users_encrypted = false;
   NameList names;
   BrowserState browser;
-  std::int16_t SelectedRecord = 0;
+  std::int16_t selected_record = 0;  // the record on view, from 1; 0 leaves the main loop
 };
 
 }  // namespace varnek

@@ -2,28 +2,31 @@
 
 #include <limits>
 
+#include "platform/console/key_codes.h"
 #include "screen/fonts.h"
 
 namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kExtendedKey = 0;  // its scan code comes at the next read
-constexpr std::uint8_t kBackspace = 8;
-constexpr std::uint8_t kEnter = 13;
-constexpr std::uint8_t kEsc = 27;
+using platform::keycode::kBackspace;
+using platform::keycode::kEnter;
+using platform::keycode::kEsc;
+using platform::keycode::kExtended;
+
 constexpr std::uint8_t kFirstPrintable = 32;
 constexpr std::uint8_t kLastPrintable = 126;
 constexpr std::uint8_t kFirstHighCharacter = 128;  // code page 437's letters and symbols from here on
-constexpr char kBell = 7;  // the console rings it
+constexpr char kBell = 7;      // the console rings it
+constexpr char kStepBack = 8;  // the console moves the cursor back one cell
 
 // Takes the last character off the entry and off the screen: back onto it,
 // blank it, and stay on its cell.
 void EraseLast(platform::Pc& pc, platform::String& entry) {
   entry.PopBack();
-  pc.Write(static_cast<char>(kBackspace));
+  pc.Write(kStepBack);
   pc.Write(' ');
-  pc.Write(static_cast<char>(kBackspace));
+  pc.Write(kStepBack);
 }
 
 // Esc: what was typed is erased and the entry as it was given is written
@@ -42,7 +45,7 @@ EntryEnd ReadEntry(platform::Pc& pc, platform::String& entry, std::uint8_t max_c
   EntryEnd end = EntryEnd::Entered;
   for (;;) {
     const std::uint8_t code = pc.ReadKey();
-    if (code == kExtendedKey) {
+    if (code == kExtended) {
       pc.ReadKey();  // the scan code, which is no character
     } else if (code == kEnter) {
       if (may_end(entry)) break;

@@ -1,5 +1,7 @@
 #include "screen/screen_image.h"
 
+#include "platform/console/colors.h"
+
 namespace varnek {
 
 namespace {
@@ -29,7 +31,7 @@ struct Decoder {
 
 void DrawScreenImage(platform::Pc& pc, const std::uint8_t* source, std::uint8_t* segment,
                      std::uint16_t offset, std::uint16_t length) {
-  pc.TextBackground(0);
+  pc.TextBackground(platform::color::kBlack);
   pc.ClrScr();
 
   Decoder d{segment, offset};

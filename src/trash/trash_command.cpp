@@ -117,13 +117,13 @@ class TrashRun {
 
   [[noreturn]] void Fail(std::string_view message) {
     SayError(pc_, error_, message, command_ == TrashCommand::List ? words::kTrashCommand : words::kUndeleteCommand);
-    pc_.Halt(1);
+    pc_.Halt(kExitFailed);
   }
 
   [[noreturn]] void Say(const std::string& text) {
     out_.text() += text;
     if (!out_.Write()) Fail(export_words::WritingFailed(out_.error()));
-    pc_.Halt(0);
+    pc_.Halt(kExitInOrder);
   }
 
   [[noreturn]] void List() {
@@ -210,11 +210,11 @@ int RunTrashCommand(platform::Host& host, platform::RunOptions options, TrashCom
       if (!parsed.error.empty()) {
         SayError(p, error, parsed.error, command == TrashCommand::List ? words::kTrashCommand : words::kUndeleteCommand);
         p.Write(error, kTrashUsage);
-        p.Halt(2);
+        p.Halt(kExitWrongUse);
       }
       StandardOutput out(p);
       out.text() = kTrashUsage;
-      p.Halt(out.Write() ? 0 : 1);
+      p.Halt(out.Write() ? kExitInOrder : kExitFailed);
     }
     TrashRun(p, command, parsed).Run();
   });

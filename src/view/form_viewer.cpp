@@ -1,15 +1,22 @@
 #include "view/form_viewer.h"
 
 #include "fileshare/shared_text.h"
-#include "run/program.h"
+#include "platform/console/colors.h"
+#include "platform/console/key_codes.h"
 #include "screen/fonts.h"
 
 namespace varnek {
 
 namespace {
 
+namespace color = platform::color;
+
 constexpr char kAnswerMark = '*';
 constexpr char kDash = static_cast<char>(196);
+constexpr std::uint8_t kDashColor = color::kLightBlue;
+constexpr std::uint8_t kMessageColor = color::kWhite;
+// The message on the key row: the dash runs in from column 1, through the
+// message's blanks, and out to column 79.
 constexpr int kMessageColumn = 27;
 constexpr int kMessageLength = sizeof(kPressAnyKey) - 1;
 constexpr int kKeyRow = 25;
@@ -17,12 +24,11 @@ static_assert(kMessageLength == 28);
 
 // The template, character by character: answers in place of the marks on
 // the console output, everything else through the console device.
-void DrawTemplate(Program& program, const platform::String& path, const FormRecord& record,
-                  std::uint8_t form) {
-  platform::Pc& pc = program.pc;
+void DrawTemplate(platform::Pc& pc, fileshare::DosLayer& dos, const platform::String& path,
+                  const FormRecord& record, std::uint8_t form) {
   platform::TextFile text;
   platform::TextFile con;
-  fileshare::AssignShared(program.dos, text, path.view());
+  fileshare::AssignShared(dos, text, path.view());
   pc.Assign(con, "CON");
   pc.Reset(text);
   pc.Rewrite(con);
@@ -44,11 +50,11 @@ void DrawTemplate(Program& program, const platform::String& path, const FormReco
 
 // The dash at column `column` of the key row, a wait, and a blank over it.
 void DashStep(platform::Pc& pc, int column) {
-  pc.TextColor(9);
+  pc.TextColor(kDashColor);
   pc.GotoXY(column, kKeyRow);
   pc.Write(kDash);
   pc.Delay(20);
-  pc.TextBackground(0);
+  pc.TextBackground(color::kBlack);
   pc.GotoXY(column, kKeyRow);
   pc.Write(' ');
 }
@@ -70,11 +76,11 @@ bool DashRunsThrough(platform::Pc& pc) {
       if (pc.KeyPressed()) return false;
       const char c = kPressAnyKey[k - 1];
       if (k == position && c == ' ') {
-        pc.TextColor(9);
+        pc.TextColor(kDashColor);
         pc.Write(kDash);
       } else {
-        pc.TextColor(15);
-        pc.TextBackground(0);
+        pc.TextColor(kMessageColor);
+        pc.TextBackground(color::kBlack);
         pc.Write(c);
       }
     }
@@ -85,7 +91,7 @@ bool DashRunsThrough(platform::Pc& pc) {
 
 bool DashRunsOut(platform::Pc& pc) {
   // Column 80 is left alone: a character there would scroll the screen.
-  for (int column = kMessageColumn + kMessageLength; column < 80; ++column) {
+  for (int column = kMessageColumn + kMessageLength; column < platform::kColumns; ++column) {
     if (pc.KeyPressed()) return false;
     DashStep(pc, column);
   }
@@ -96,7 +102,7 @@ bool DashRunsOut(platform::Pc& pc) {
 
 void PressAnyKey(platform::Pc& pc) {
   pc.GotoXY(kMessageColumn, kKeyRow);
-  pc.TextColor(15);
+  pc.TextColor(kMessageColor);
   pc.Write(kPressAnyKey);
   for (;;) {
     // A key found before a phase skips the rest of the cycle.
@@ -105,19 +111,19 @@ void PressAnyKey(platform::Pc& pc) {
       if (!phase(pc)) return;
     }
     if (pc.KeyPressed()) {
-      if (pc.ReadKey() == 0) pc.ReadKey();
+      if (pc.ReadKey() == platform::keycode::kExtended) pc.ReadKey();
       return;
     }
   }
 }
 
-void ShowForm(Program& program, std::uint8_t form, const FormSetConfig& forms, const FormRecord& record) {
-  platform::Pc& pc = program.pc;
+void ShowForm(platform::Pc& pc, fileshare::DosLayer& dos, std::uint8_t form, const FormSetConfig& forms,
+              const FormRecord& record) {
   LoadScreenFont(pc, ScreenFont::Standard);
   SetCursorVisible(pc, false);
   pc.ClrScr();
   if (form <= forms.FormCount) {
-    DrawTemplate(program, forms.Forms[form - 1].TemplatePath, record, form);
+    DrawTemplate(pc, dos, forms.Forms[form - 1].TemplatePath, record, form);
   } else {
     // Forms beyond the configured count have no template path at all.
     pc.Write("Maravind number ");

@@ -4,8 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/console/colors.h"
+#include "platform/console/key_codes.h"
 #include "run/program.h"
 #include "screen/line_input.h"
+#include "screen/screen_place.h"
 #include "view/form_viewer.h"
 #include "view/write_changes.h"
 
@@ -13,14 +16,31 @@ namespace varnek {
 
 namespace {
 
-constexpr std::uint8_t kEsc = 27;
-constexpr std::uint8_t kF1 = 59;
-constexpr std::uint8_t kF3 = 61;
+namespace color = platform::color;
+using platform::keycode::kEsc;
+using platform::keycode::kF1;
+using platform::keycode::kF2;
+using platform::keycode::kF3;
+
+// The record screen: where each value begins, beside its label.
+constexpr ScreenPlace kNameField{9, 2};
+constexpr ScreenPlace kCityField{9, 3};
+constexpr ScreenPlace kLevelField{10, 4};
+constexpr ScreenPlace kPasswordField{13, 5};
+constexpr ScreenPlace kFormsField{20, 6};
+constexpr ScreenPlace kPhoneField{44, 2};
+constexpr ScreenPlace kDataPhoneField{49, 3};
+constexpr ScreenPlace kProtocolField{47, 4};
+constexpr ScreenPlace kUserCommentField{51, 5};
+// The status bar: 240 characters from here on, wrapping row by row.
+constexpr ScreenPlace kStatusBar{1, 22};
+// The cells the edits of C and P blank for their entry.
+constexpr int kCityCells = 24;
+constexpr int kPasswordCells = 13;  // one more than the field holds
 // The refusal of C and P: below the fields, clear of the status bar, for two
 // seconds or until the next key.
-constexpr int kNoticeColumn = 3;
-constexpr int kNoticeRow = 8;
-constexpr std::uint8_t kNoticeColor = 12;  // light red
+constexpr ScreenPlace kNotice{3, 8};
+constexpr std::uint8_t kNoticeColor = color::kLightRed;
 constexpr std::uint32_t kNoticeMs = 2000;
 constexpr std::uint32_t kNoticeStepMs = 50;
 // The level is a byte in both records: three digits, 255 at most.
@@ -47,9 +67,9 @@ void WriteUserField(platform::Pc& pc, const char (&field)[Width], bool encrypted
 // says so. A key ends the wait early and is left for the screen's next
 // command; the record screen is then drawn again whole, without the line.
 void RefuseEncryptedEdit(platform::Pc& pc, std::string_view field) {
-  pc.GotoXY(kNoticeColumn, kNoticeRow);
+  GoTo(pc, kNotice);
   pc.TextColor(kNoticeColor);
-  pc.TextBackground(0);
+  pc.TextBackground(color::kBlack);
   pc.Write("The ");
   pc.Write(field);
   pc.Write(" cannot be changed in an encrypted user file.");
@@ -62,15 +82,14 @@ void RefuseEncryptedEdit(platform::Pc& pc, std::string_view field) {
 // with blanks to the field's width again. Esc leaves the field and the
 // changed flag as they were.
 template <std::size_t Width>
-void EditTextField(platform::Pc& pc, RecordView& view, char (&field)[Width], int column, int row,
-                   int cells) {
-  pc.GotoXY(column, row);
-  pc.TextColor(15);
-  pc.TextBackground(1);
+void EditTextField(platform::Pc& pc, RecordView& view, char (&field)[Width], ScreenPlace place, int cells) {
+  GoTo(pc, place);
+  pc.TextColor(color::kWhite);
+  pc.TextBackground(color::kBlue);
   platform::String work(Chars(field, Width));
   while (!work.empty() && static_cast<std::uint8_t>(work[work.size() - 1]) == ' ') work.PopBack();
   for (int i = 0; i < cells; ++i) pc.Write(' ');
-  pc.GotoXY(column, row);
+  GoTo(pc, place);
   pc.Write(work.view());
   if (ReadLineText(pc, work, static_cast<std::uint8_t>(Width)) == EntryEnd::Cancelled) return;
   while (work.size() < Width) work.Append(' ');
@@ -84,7 +103,7 @@ bool InKeySet(std::uint8_t code) {
   switch (code) {
     case kEsc:
     case kF1:
-    case kF1 + 1:
+    case kF2:
     case kF3:
     case 'C':
     case 'P':
@@ -101,8 +120,8 @@ bool InKeySet(std::uint8_t code) {
 }  // namespace
 
 void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord& user, bool encrypted) {
-  pc.TextBackground(0);
-  pc.TextColor(15);
+  pc.TextBackground(color::kBlack);
+  pc.TextColor(color::kWhite);
   pc.ClrScr();
   pc.WriteLn();
   pc.WriteLn("  Name:                             Phone:");
@@ -111,57 +130,58 @@ void DrawRecordScreen(platform::Pc& pc, const FormRecord& form, const UserRecord
   pc.WriteLn("  Password:                         User Comment:");
   pc.WriteLn("  Forms Completed:");
 
-  // The status bar: 240 characters from row 22 on, wrapping row by row.
-  pc.GotoXY(1, 22);
+  GoTo(pc, kStatusBar);
   pc.Write(std::string(80, static_cast<char>(220)));
-  pc.TextColor(0);
-  pc.TextBackground(7);
+  pc.TextColor(color::kBlack);
+  pc.TextBackground(color::kLightGray);
   pc.Write("    F1-F3 = View Maravinds");
   pc.Write(std::string(54, ' '));
-  pc.TextColor(8);
-  pc.TextBackground(0);
+  pc.TextColor(color::kDarkGray);
+  pc.TextBackground(color::kBlack);
   pc.Write(std::string(80, static_cast<char>(223)));
 
-  pc.TextColor(9);
-  pc.GotoXY(9, 2);
+  pc.TextColor(color::kLightBlue);
+  GoTo(pc, kNameField);
   pc.Write(Chars(form.UserName, sizeof(form.UserName)));
-  pc.GotoXY(9, 3);
+  GoTo(pc, kCityField);
   WriteUserField(pc, user.City, encrypted);
-  pc.GotoXY(10, 4);
+  GoTo(pc, kLevelField);
   pc.Write(static_cast<std::int32_t>(form.Level));
-  pc.GotoXY(13, 5);
+  GoTo(pc, kPasswordField);
   WriteUserField(pc, user.Password, encrypted);
-  pc.GotoXY(20, 6);
+  GoTo(pc, kFormsField);
   for (int i = 1; i <= kFormsPerRecord; ++i) {
     if (!FormCompleted(form, i)) continue;
     pc.Write(static_cast<char>('0' + i));
     pc.Write(' ');
   }
-  pc.GotoXY(44, 2);
+  GoTo(pc, kPhoneField);
   WriteUserField(pc, user.Phone, encrypted);
-  pc.GotoXY(49, 3);
+  GoTo(pc, kDataPhoneField);
   WriteUserField(pc, user.DataPhone, encrypted);
-  pc.GotoXY(47, 4);
+  GoTo(pc, kProtocolField);
   pc.Write(user.Protocol);
-  pc.GotoXY(51, 5);
+  GoTo(pc, kUserCommentField);
   WriteUserField(pc, user.UserComment, encrypted);
 }
 
-void EditCity(platform::Pc& pc, RecordView& view) { EditTextField(pc, view, view.user.City, 9, 3, 24); }
+void EditCity(platform::Pc& pc, RecordView& view) {
+  EditTextField(pc, view, view.user.City, kCityField, kCityCells);
+}
 
 void EditPassword(platform::Pc& pc, RecordView& view) {
   // One cell more than the field holds, so a full password leaves the
   // cursor inside the field.
-  EditTextField(pc, view, view.user.Password, 13, 5, 13);
+  EditTextField(pc, view, view.user.Password, kPasswordField, kPasswordCells);
 }
 
 void EditLevel(platform::Pc& pc, RecordView& view) {
-  pc.GotoXY(10, 4);
-  pc.TextColor(15);
-  pc.TextBackground(1);
+  GoTo(pc, kLevelField);
+  pc.TextColor(color::kWhite);
+  pc.TextBackground(color::kBlue);
   pc.Write("   ");
   platform::String work;
-  pc.GotoXY(10, 4);
+  GoTo(pc, kLevelField);
   if (ReadDigits(pc, work, kLevelDigits, kHighestLevel) == EntryEnd::Cancelled || work.empty()) return;
   const auto level = static_cast<std::uint8_t>(DigitsValue(work));
   // Compared with the level on screen, the form record's.
@@ -175,7 +195,7 @@ std::uint8_t ReadCommandKey(platform::Pc& pc) {
   std::uint8_t code = 0;
   do {
     code = pc.ReadKey();
-    if (code == 0) code = pc.ReadKey();
+    if (code == platform::keycode::kExtended) code = pc.ReadKey();
   } while (!InKeySet(code));
   return code;
 }
@@ -183,8 +203,8 @@ std::uint8_t ReadCommandKey(platform::Pc& pc) {
 void ViewRecord(Program& program) {
   platform::Pc& pc = program.pc;
   RecordView view;
-  ReadFormRecord(pc, program.SelectedRecord, view.form);
-  FindUserRecord(program, view.form, view.user);
+  ReadFormRecord(pc, program.selected_record, view.form);
+  view.user_records = FindUserRecords(pc, program.config.UserFilePath.view(), view.form, view.user);
   if (!SameName(view.user.Name, view.form.UserName)) {
     pc.ClrScr();
     pc.Write(kNoUserRecord);
@@ -200,10 +220,10 @@ void ViewRecord(Program& program) {
     code = ReadCommandKey(pc);
     switch (code) {
       case kF1:
-      case kF1 + 1:
+      case kF2:
       case kF3: {
         const auto form = static_cast<std::uint8_t>(code - kF1 + 1);
-        if (FormCompleted(view.form, form)) ShowForm(program, form, program.form_set, view.form);
+        if (FormCompleted(view.form, form)) ShowForm(pc, program.dos, form, program.form_set, view.form);
         break;
       }
       case 'S':

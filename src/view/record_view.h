@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/runtime/pc.h"
 #include "records/form_record.h"
@@ -25,9 +26,10 @@ struct RecordView {
   bool changed = false;
   UserRecord user_as_read;
   std::uint8_t level_as_read = 0;
+  std::vector<std::int32_t> user_records;  // where the caller's user records lie (from 0)
 };
 
-// Views record program.SelectedRecord: reads it, finds its caller in the
+// Views record program.selected_record: reads it, finds its caller in the
 // user file and runs the record screen until Esc; writes both files back
 // when anything was changed. Without a matching user record it shows a
 // message for 800 ms and returns, writing nothing. In an encrypted user file

@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
+#include "platform/runtime/pc.h"
 #include "records/form_record.h"
 
 namespace varnek {
-
-struct Program;
 
 // 400 bytes as PCBoard stores them. Character fields are blank padded, with
 // no length byte. Only the named fields are interpreted; the reserved bytes
@@ -53,12 +53,18 @@ inline constexpr std::string_view kEncryptedField = "(encrypted)";
 // True when the two 25-byte names are identical, case and fill included.
 bool SameName(const char* a, const char* b);
 
-// Reads the user file from its start into `result` until a record's Name
-// equals the form's UserName. Afterwards `result` holds the first such record
+// Reads the user file at `path` from its start into `result` until a
+// record's Name equals the form's UserName. Afterwards `result` holds the first such record
 // or, when none matches, the file's last record; the caller tells the two
 // apart with SameName. The file is opened for reading with deny-none sharing,
 // then again for reading and writing; the open mode stays 2 (read and write,
 // compatibility sharing). An empty or torn user file stops the program.
-void FindUserRecord(Program& program, const FormRecord& form, UserRecord& result);
+void FindUserRecord(platform::Pc& pc, std::string_view path, const FormRecord& form, UserRecord& result);
+
+// The same, and where in the user file every record of the caller lies
+// (from 0), in one pass: the search goes on through the file's whole records
+// after the first match, and a torn tail after it is never read.
+std::vector<std::int32_t> FindUserRecords(platform::Pc& pc, std::string_view path, const FormRecord& form,
+                                          UserRecord& result);
 
 }  // namespace varnek

@@ -35,6 +35,16 @@ std::vector<FieldChange> ChangedFormFields(const FormRecord& now, std::uint8_t l
   return fields;
 }
 
+// Where the caller's form records lie, as the list knows them: node k
+// stands for record k.
+std::vector<std::int32_t> FormRecordsOf(const NameList& list, const char* name) {
+  std::vector<std::int32_t> records;
+  std::int32_t k = 0;
+  for (const NameNode* node = list.Head; node != nullptr; node = node->Next, ++k)
+    if (std::memcmp(node->UserName, name, kUserNameLength) == 0) records.push_back(k);
+  return records;
+}
+
 }  // namespace
 
 void WriteChanges(Program& program, RecordView& view) {
@@ -44,18 +54,21 @@ void WriteChanges(Program& program, RecordView& view) {
 
   // Node k stands for record k: from the head, follow Next selected - 1 times.
   NameNode* node = program.names.Head;
-  for (std::int16_t k = 1; k < program.SelectedRecord; ++k) node = node->Next;
+  for (std::int16_t k = 1; k < program.selected_record; ++k) node = node->Next;
   std::memcpy(node->UserName, view.form.UserName, kUserNameLength);
   node->Level = view.form.Level;
 
   pc.Write("Writing changes to Userfile..");
   const std::vector<FieldChange> user_fields = ChangedUserFields(view.user, view.user_as_read);
   if (!user_fields.empty())
-    WriteFieldsInPlace(pc, program.config.UserFilePath.view(), kUserRecordSize, view.user.Name, user_fields);
+    WriteFieldsAt(pc, program.config.UserFilePath.view(), kUserRecordSize, view.user.Name, view.user_records,
+                  user_fields);
   pc.WriteLn();
   pc.Write("Writing changes to RECORDS.DAT...");
   const std::vector<FieldChange> form_fields = ChangedFormFields(view.form, view.level_as_read);
-  if (!form_fields.empty()) WriteFieldsInPlace(pc, kRecordFile, kFormRecordSize, view.form.UserName, form_fields);
+  if (!form_fields.empty())
+    WriteFieldsAt(pc, kRecordFile, kFormRecordSize, view.form.UserName,
+                  FormRecordsOf(program.names, view.form.UserName), form_fields);
 }
 
 }  // namespace varnek

@@ -16,6 +16,7 @@
 
 #include "export/user_index.h"
 #include "export_fixture.h"
+#include "platform/runtime/testing.h"
 #include "run/program.h"
 #include "support/system_words.h"
 #include "view/user_record.h"
@@ -372,7 +373,7 @@ TEST(Export, ReadsWithDenyNoneOpensAndLeavesTheBoardAsItWas) {
     std::vector<std::uint8_t> opens;
     std::vector<std::uint8_t> changes;  // create, delete, rename, write to a file, commit
     ExportRun run = RunExport(f.dir, args, [&](platform::Pc& pc) {
-      pc.SetInterruptTrace([&](std::uint8_t n, const platform::Registers& r) {
+      platform::SetInterruptTrace(pc, [&](std::uint8_t n, const platform::Registers& r) {
         if (n != 0x21) return;
         if (r.ah() == 0x3D) opens.push_back(r.al());
         if (r.ah() == 0x3C || r.ah() == 0x41 || r.ah() == 0x56 || r.ah() == 0x68 || (r.ah() == 0x40 && r.bx > 2))
@@ -391,7 +392,7 @@ TEST(Export, ReadsWithDenyNoneOpensAndLeavesTheBoardAsItWas) {
 TEST(Export, ReadsAreRetriedAndAReadThatFailsForGoodEndsTheOutputThere) {
   Fixture f;
   // Refused twice while another program holds it, then read.
-  ExportRun retried = RunExport(f.dir, {}, [](platform::Pc& pc) { pc.InjectDosFault({0x3F, 5, 2}); });
+  ExportRun retried = RunExport(f.dir, {}, [](platform::Pc& pc) { platform::InjectDosFault(pc, {0x3F, 5, 2}); });
   EXPECT_EQ(retried.exit_code, 0);
   EXPECT_EQ(retried.out, ExpectedCsv(false));
   EXPECT_EQ(retried.err, " DOS error [ACCESS DENIED] on file [VARNEK.CNF] during [READ]\n"
@@ -401,8 +402,10 @@ TEST(Export, ReadsAreRetriedAndAReadThatFailsForGoodEndsTheOutputThere) {
   // The second read of records (after the first two) fails with a read fault.
   int record_reads = 0;
   ExportRun failed = RunExport(f.dir, {}, [&](platform::Pc& pc) {
-    pc.SetInterruptTrace([&](std::uint8_t n, const platform::Registers& r) {
-      if (n == 0x21 && r.ah() == 0x3F && r.cx == 2 * 23066 && ++record_reads == 2) pc.InjectDosFault({0x3F, 30, 1});
+    platform::SetInterruptTrace(pc, [&](std::uint8_t n, const platform::Registers& r) {
+      if (n == 0x21 && r.ah() == 0x3F && r.cx == 2 * 23066 && ++record_reads == 2) {
+        platform::InjectDosFault(pc, {0x3F, 30, 1});
+      }
     });
   });
   EXPECT_EQ(failed.exit_code, 1);
@@ -480,7 +483,7 @@ TEST(UserIndex, FindsWhatTheRecordViewFinds) {
       varnek::FormRecord form;
       varnek::ReadFormRecord(p, static_cast<std::int16_t>(i + 1), form);
       varnek::UserRecord viewed, exported;
-      varnek::FindUserRecord(program, form, viewed);
+      varnek::FindUserRecord(program.pc, program.config.UserFilePath.view(), form, viewed);
       const bool view_found = varnek::SameName(viewed.Name, form.UserName);
       const auto lookup = index.Find(form, exported);
       ASSERT_EQ(lookup, view_found ? varnek::UserIndex::Lookup::Found : varnek::UserIndex::Lookup::NotFound)

@@ -6,8 +6,11 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "layer_fixture.h"
+#include "platform/runtime/testing.h"
+#include "support/case_names.h"
 
 namespace fileshare_test {
 namespace {
@@ -22,6 +25,28 @@ struct RetryCase {
   std::int16_t expected;
 };
 void PrintTo(const RetryCase& c, std::ostream* os) { *os << "RETRY_COUNT=" << c.value.value_or("(absent)"); }
+
+// A value of RETRY_COUNT as a name, its signs and blanks said: " 7" is
+// Blank7, "-$A" MinusHexA, "$a" Hexa.
+std::string Spelled(std::string_view value) {
+  if (value.empty()) return "Empty";
+  std::string name;
+  for (char c : value) {
+    switch (c) {
+      case ' ': name += "Blank"; break;
+      case '\t': name += "Tab"; break;
+      case '$': name += "Hex"; break;
+      case '-': name += "Minus"; break;
+      case '+': name += "Plus"; break;
+      default: name += c;
+    }
+  }
+  return name;
+}
+
+std::string RetryCountName(const ::testing::TestParamInfo<RetryCase>& info) {
+  return info.param.value ? Spelled(*info.param.value) : "Absent";
+}
 
 class RetryCountTest : public LayerTest, public ::testing::WithParamInterface<RetryCase> {};
 
@@ -42,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RetryCase{"$FFFFFFFF", -1}, RetryCase{"-$A", -10},
                       // beyond 32 bits: not a number
                       RetryCase{"2147483648", 5}, RetryCase{"4294967297", 5}, RetryCase{"$100000001", 5},
-                      RetryCase{"-2147483647", 1}));
+                      RetryCase{"-2147483647", 1}),
+    RetryCountName);
 
 // ---- Opening ---------------------------------------------------------------
 
@@ -88,7 +114,8 @@ struct OpenFaultCase {
   const char* text;  // between the first brackets of each line
 };
 void PrintTo(const OpenFaultCase& c, std::ostream* os) {
-  *os << "error " << c.error << " x" << c.times << ", RETRY_COUNT=\"" << c.retry_count << "\"";
+  *os << "error " << c.error << " on " << c.times << " opens";
+  if (*c.retry_count) *os << " with retry count " << Spelled(c.retry_count);
 }
 
 class OpenFaultTest : public LayerTest, public ::testing::WithParamInterface<OpenFaultCase> {};
@@ -99,7 +126,7 @@ TEST_P(OpenFaultTest, RetriesAndReports) {
   std::int16_t handle = 0;
   Run(
       [&](Pc& pc, DosLayer& layer) {
-        if (c.times > 0) pc.InjectDosFault({0x3D, c.error, c.times});
+        if (c.times > 0) platform::InjectDosFault(pc, {0x3D, c.error, c.times});
         handle = layer.DosOpen("DATA.TXT", 0);
         if (handle != -1) layer.DosClose(handle);
       },
@@ -124,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenFaultCase{5, 9, "7", false, 7, 7, "ACCESS DENIED"},
                       OpenFaultCase{5, 1, "1", false, 1, 1, "ACCESS DENIED"},
                       OpenFaultCase{0, 0, "-1", false, 0, 0, ""},  // no attempt at all
-                      OpenFaultCase{0, 0, "$10000", true, 0, 1, ""}));
+                      OpenFaultCase{0, 0, "$10000", true, 0, 1, ""}),
+    testing_support::NameOfRow());
 
 TEST_F(LayerTest, OpenWithoutAttemptsLeavesTheRequestAlone) {
   WriteHostFile("DATA.TXT", "hello");
@@ -170,7 +198,8 @@ TEST_P(SharingTest, DenyNoneFromDosThreeOn) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, SharingTest,
                          ::testing::Values(SharingCase{5, 0, 0x40}, SharingCase{5, 2, 0x42}, SharingCase{3, 0, 0x40},
-                                           SharingCase{2, 0, 0x00}, SharingCase{2, 2, 0x02}));
+                                           SharingCase{2, 0, 0x00}, SharingCase{2, 2, 0x02}),
+                         testing_support::NameOfRow());
 
 // ---- Names -----------------------------------------------------------------
 
@@ -271,7 +300,7 @@ TEST_F(LayerTest, CreateEmptiesAnExistingFile) {
 TEST_F(LayerTest, CreateReportsEveryErrorOnce) {
   std::int16_t h = 0;
   Run([&](Pc& pc, DosLayer& layer) {
-    pc.InjectDosFault({0x3C, 2, 3});
+    platform::InjectDosFault(pc, {0x3C, 2, 3});
     h = layer.DosCreate("NEW.TXT");
   });
   EXPECT_EQ(h, -1);
@@ -287,7 +316,7 @@ struct ReadFaultCase {
   int lines;
   const char* text;
 };
-void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << "error " << c.error << " x" << c.times; }
+void PrintTo(const ReadFaultCase& c, std::ostream* os) { *os << "error " << c.error << " on " << c.times << " reads"; }
 
 class ReadFaultTest : public LayerTest, public ::testing::WithParamInterface<ReadFaultCase> {};
 
@@ -298,7 +327,7 @@ TEST_P(ReadFaultTest, RetriesOnlyAccessDenied) {
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 0);
     ASSERT_NE(h, -1);
-    pc.InjectDosFault({0x3F, c.error, c.times});
+    platform::InjectDosFault(pc, {0x3F, c.error, c.times});
     char buffer[16] = {};
     n = layer.DosRead(h, buffer, sizeof buffer);
     layer.DosClose(h);
@@ -314,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReadFaultTest,
                          ::testing::Values(ReadFaultCase{5, 5, -1, 5, "ACCESS DENIED"},
                                            ReadFaultCase{5, 4, 5, 4, "ACCESS DENIED"},
                                            ReadFaultCase{6, 1, -1, 1, "6"},
-                                           ReadFaultCase{32, 3, -1, 1, "32"}));
+                                           ReadFaultCase{32, 3, -1, 1, "32"}),
+                         testing_support::NameOfRow());
 
 TEST_F(LayerTest, ReadWithoutAttemptsFailsWithoutACall) {
   WriteHostFile("DATA.TXT", "hello");
@@ -338,9 +368,9 @@ TEST_F(LayerTest, FailedWriteSeekAndCloseAreReportedAsTheyShouldBe) {
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 2);
     ASSERT_NE(h, -1);
-    pc.InjectDosFault({0x40, 5, 1});
+    platform::InjectDosFault(pc, {0x40, 5, 1});
     layer.DosWrite(h, "abc", 3);
-    pc.InjectDosFault({0x42, 6, 1});
+    platform::InjectDosFault(pc, {0x42, 6, 1});
     layer.DosSeek(h, 2, 0);
     position = layer.DosSeekPosition();
     layer.DosClose(h);
@@ -420,7 +450,7 @@ TEST_F(LayerTest, AppendPointWhenTheBlockCannotBeReadIsTheEnd) {
   std::int32_t position = -2;
   Run([&](Pc& pc, DosLayer& layer) {
     std::int16_t h = layer.DosOpen("DATA.TXT", 2);
-    pc.InjectDosFault({0x3F, 6, 1});
+    platform::InjectDosFault(pc, {0x3F, 6, 1});
     layer.SeekAppendPoint(h);
     layer.DosSeek(h, 0, 1);
     position = layer.DosSeekPosition();
@@ -460,7 +490,7 @@ TEST_F(LayerTest, DiagnosticLineIsShownDuringThePause) {
   std::string shown_at_second_clock_read;
   int clock_reads = 0;
   Run([&](Pc& pc, DosLayer& layer) {
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers&) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers&) {
       if (number != 0x1A || ++clock_reads != 2) return;
       const auto& shown = host_->last_cells();
       shown_at_second_clock_read = shown.empty() ? "(nothing shown)" : platform::ScreenRow(shown.data(), 1);

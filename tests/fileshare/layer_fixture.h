@@ -14,6 +14,7 @@
 
 #include "fileshare/dos_layer.h"
 #include "platform/runtime/pc.h"
+#include "platform/runtime/testing.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/program_run.h"
 
@@ -53,12 +54,12 @@ class LayerTest : public ::testing::Test {
       fileshare::DosLayer layer(p);
       layer.InitDiagnostics();
       layer.ReadRetryCount();
-      p.SetInterruptTrace([this](std::uint8_t number, const platform::Registers& in) {
+      platform::SetInterruptTrace(p, [this](std::uint8_t number, const platform::Registers& in) {
         if (number == 0x21) calls_.push_back({in.ah(), in.al(), in.bx, in.cx, in.dx});
       });
       start_elapsed_ = host_->ElapsedMs();
       body(p, layer);
-      p.SetInterruptTrace(nullptr);
+      platform::SetInterruptTrace(p, nullptr);
     });
   }
 

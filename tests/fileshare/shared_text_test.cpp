@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "layer_fixture.h"
+#include "platform/runtime/testing.h"
+#include "support/case_names.h"
 
 namespace fileshare_test {
 namespace {
@@ -161,7 +163,7 @@ TEST_F(LayerTest, OpenKeptRefusedStopsWithRuntimeError255) {
   int code = Run([&](Pc& pc, DosLayer& layer) {
     TextFile t;
     AssignShared(layer, t, "DATA.TXT");
-    pc.InjectDosFault({0x3D, 5, 99});
+    platform::InjectDosFault(pc, {0x3D, 5, 99});
     pc.Reset(t);
     ADD_FAILURE() << "the open did not stop the program";
   });
@@ -197,7 +199,7 @@ TEST_F(LayerTest, ReadRetriedInTheMiddleOfTheTextLosesNothing) {
     pc.Read(t, first);
     pc.ReadLn(t);
     lines.push_back(first.str());
-    pc.InjectDosFault({0x3F, 5, 1});
+    platform::InjectDosFault(pc, {0x3F, 5, 1});
     for (auto& l : ReadLines(pc, t)) lines.push_back(l);
     pc.Close(t);
   });
@@ -216,7 +218,7 @@ TEST_F(LayerTest, ReadThatFailsFailsTheTextOperation) {
     AssignShared(layer, t, "DATA.TXT");
     pc.Reset(t);
     pc.SetIoChecking(false);
-    pc.InjectDosFault({0x3F, 6, 1});
+    platform::InjectDosFault(pc, {0x3F, 6, 1});
     String line;
     pc.Read(t, line);
     result = pc.IOResult();
@@ -236,7 +238,7 @@ TEST_F(LayerTest, CheckedReadThatFailsStopsTheProgram) {
     TextFile t;
     AssignShared(layer, t, "DATA.TXT");
     pc.Reset(t);
-    pc.InjectDosFault({0x3F, 5, 99});
+    platform::InjectDosFault(pc, {0x3F, 5, 99});
     String line;
     pc.Read(t, line);
     ADD_FAILURE() << "the read did not stop the program";
@@ -290,7 +292,8 @@ TEST_P(WriteSizesTest, BuffersOf128ThenTheRestAtClose) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, WriteSizesTest,
                          ::testing::Values(WriteCase{0, {0}}, WriteCase{127, {127}}, WriteCase{128, {128, 0}},
-                                           WriteCase{130, {128, 2}}, WriteCase{300, {128, 128, 44}}));
+                                           WriteCase{130, {128, 2}}, WriteCase{300, {128, 128, 44}}),
+                         testing_support::NameOfRow());
 
 struct AppendFileCase {
   std::string name;
@@ -335,7 +338,7 @@ TEST_F(LayerTest, AppendRefusedFailsAfterItsRetries) {
   Run([&](Pc& pc, DosLayer& layer) {
     TextFile t;
     AssignShared(layer, t, "LOG.TXT");
-    pc.InjectDosFault({0x3D, 5, 99});
+    platform::InjectDosFault(pc, {0x3D, 5, 99});
     pc.SetIoChecking(false);
     pc.Append(t);
     result = pc.IOResult();

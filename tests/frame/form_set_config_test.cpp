@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/runtime/testing.h"
 #include "run/program.h"
 #include "support/program_run.h"
 
@@ -39,11 +40,11 @@ struct FormSetCase {
   std::uint8_t form_count = 0;
   std::vector<Entry> forms = {};        // entries 1 to 3; missing ones empty
   bool flags[3] = {false, false, false};
-void PrintTo(const FormSetCase& c, std::ostream* os) { *os << c.name; }
   std::uint8_t number = 0;
   std::string text = "";
   std::string message = "";             // row 1 after a stop
 };
+void PrintTo(const FormSetCase& c, std::ostream* os) { *os << c.name; }
 
 // Reads MARAVIND.CFG into `out` as StartUp does, on a run of its own.
 RunResult ReadIn(const TempDir& dir, FormSetConfig& out) {
@@ -51,7 +52,7 @@ RunResult ReadIn(const TempDir& dir, FormSetConfig& out) {
     varnek::Program program(pc);
     program.dos.InitDiagnostics();
     program.dos.ReadRetryCount();
-    varnek::ReadFormSetConfig(program, "MARAVIND.CFG", out);
+    varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", out);
   });
 }
 
@@ -195,7 +196,7 @@ TEST(FormSetConfig, MissingTemplateMessageStandsAloneOnAClearedScreen) {
     pc.TextColor(14);
     pc.Write("something on the screen before");
     pc.TextColor(7);
-    varnek::ReadFormSetConfig(program, "MARAVIND.CFG", config);
+    varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", config);
   });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.Row(1), "Maravind number 1 not found!");
@@ -222,8 +223,8 @@ TEST(FormSetConfig, ReadThroughTheSharedDriver) {
                         {.before =
                              [&](platform::Pc& pc) {
                                // Refused twice, as while Maravind holds it: retried.
-                               pc.InjectDosFault({0x3D, 5, 2});
-                               pc.SetInterruptTrace([&](std::uint8_t n, const platform::Registers& r) {
+                               platform::InjectDosFault(pc, {0x3D, 5, 2});
+                               platform::SetInterruptTrace(pc, [&](std::uint8_t n, const platform::Registers& r) {
                                  if (n == 0x21 && r.ah() == 0x3D) open_modes.push_back(r.al());
                                });
                              }},
@@ -231,7 +232,7 @@ TEST(FormSetConfig, ReadThroughTheSharedDriver) {
                           varnek::Program program(pc);
                           program.dos.InitDiagnostics();
                           program.dos.ReadRetryCount();
-                          varnek::ReadFormSetConfig(program, "MARAVIND.CFG", config);
+                          varnek::ReadFormSetConfig(program.pc, program.dos, "MARAVIND.CFG", config);
                         });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.Row(1), " DOS error [ACCESS DENIED] on file [MARAVIND.CFG] during [OPEN]");
@@ -261,12 +262,14 @@ TEST(FormSetConfig, LinesAloneLeaveTheTemplatesToTheCaller) {
     int returned = -1;
     RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
       varnek::Program program(pc);
-      returned = varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
+      returned = varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config, [&](int form, const FormEntry&) {
         asked.push_back(form);
         return form != c.stop_at;
       });
       // The file was closed either way: it can be read again at once.
-      EXPECT_EQ(varnek::ReadFormSetLines(program, "MARAVIND.CFG", config, [](int, const FormEntry&) { return true; }), 0);
+      EXPECT_EQ(varnek::ReadFormSetLines(pc, program.dos, "MARAVIND.CFG", config,
+                                         [](int, const FormEntry&) { return true; }),
+                0);
     });
     EXPECT_EQ(run.exit_code, 0) << "stop at " << c.stop_at;
     EXPECT_EQ(run.Row(1), "") << "nothing on the screen";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/startup.h"
+#include "platform/runtime/testing.h"
 #include "run/program.h"
 #include "support/program_run.h"
 
@@ -48,10 +49,10 @@ void WriteBoard(const TempDir& dir) {
 std::function<void(platform::Pc&)> RefuseLayerOpens(int times) {
   return [times](platform::Pc& pc) {
     auto left = std::make_shared<int>(times);
-    pc.SetInterruptTrace([&pc, left](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc, [&pc, left](std::uint8_t number, const platform::Registers& in) {
       if (number == 0x21 && in.ah() == 0x3D && *left > 0) {
         --*left;
-        pc.InjectDosFault({0x3D, 5, 1});
+        platform::InjectDosFault(pc, {0x3D, 5, 1});
       }
     });
   };

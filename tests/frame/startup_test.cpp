@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "frame/startup.h"
 #include "frame/startup_fixture.h"
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -77,6 +79,7 @@ struct MessageCase {
   const char* message;
   bool cnf_kept;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class StartUpMessages : public ::testing::TestWithParam<MessageCase> {};
 
@@ -215,7 +218,7 @@ TEST(StartUp, Line29IsCutTo255Characters) {
     varnek::Program program(pc);
     pc.SetIoChecking(true);
     program.config.PcboardDatPath = "PCB\\PCBOARD.DAT";
-    platform::String line = varnek::ReadNthLine(program, program.config, 29);
+    platform::String line = varnek::ReadNthLine(program.pc, program.dos, program.config.PcboardDatPath.view(), 29);
     pc.Write(static_cast<std::int32_t>(line.size()));
     pc.Write(' ');
     pc.Write(line[254]);
@@ -231,7 +234,7 @@ TEST(StartUp, LinesPastTheEndReadEmptyAndBareLineFeedsEndLinesToo) {
     program.config.PcboardDatPath = "P.DAT";
     for (std::int16_t n : {1, 2, 3, 4, 29}) {
       pc.Write("[");
-      pc.Write(varnek::ReadNthLine(program, program.config, n).view());
+      pc.Write(varnek::ReadNthLine(program.pc, program.dos, program.config.PcboardDatPath.view(), n).view());
       pc.Write("]");
     }
   });
@@ -308,7 +311,7 @@ TEST(StartUp, AVarnekCnfWhoseWriteFailsIsNeitherLeftShortNorInTheWay) {
   WriteBoard(dir);
   const platform::DosFault write_fails{0x40, 29, 1};
   RunResult failed = RunIn(dir, {.keys = Answers("PCB\\PCBOARD.DAT", "MARAVIND.CFG"),
-                                 .before = [&](platform::Pc& pc) { pc.InjectDosFault(write_fails); }},
+                                 .before = [&](platform::Pc& pc) { platform::InjectDosFault(pc, write_fails); }},
                            StartUpOnly);
   EXPECT_EQ(failed.exit_code, 29);
   EXPECT_FALSE(dir.Exists("VARNEK.CNF"));

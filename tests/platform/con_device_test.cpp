@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 
 #include "support/program_run.h"
 
@@ -38,6 +40,7 @@ struct AnsiCase {
   std::string text;                     // the row's text
   std::vector<std::pair<int, int>> attrs;  // (column, attribute) checks on that row
 };
+void PrintTo(const AnsiCase& c, std::ostream* os) { *os << c.name; }
 
 class Ansi : public ::testing::TestWithParam<AnsiCase> {};
 
@@ -174,9 +177,23 @@ TEST(Ansi, TheRunTimeErrorReportAfterAHalfSequenceIsWrittenWhole) {
   }
 }
 
+// Real BBS screens, from the directory VARNEK_ANSI_SCREENS names, else from
+// ../shared/testdata/ansi beside the tree. They are not in the repository:
+// each is its artist's, and their collection gives no licence to copy them.
+std::filesystem::path RealScreens() {
+  const char* given = std::getenv("VARNEK_ANSI_SCREENS");
+  if (given != nullptr && *given != '\0') return given;
+  return std::filesystem::path(VARNEK_SOURCE_DIR) / ".." / "shared" / "testdata" / "ansi";
+}
+
 TEST(Ansi, TheBoardScreensOfTheTestDataStayInsideTheScreen) {
-  std::filesystem::path data = std::filesystem::path(VARNEK_SOURCE_DIR) / ".." / "shared" / "testdata" / "ansi";
-  if (!std::filesystem::exists(data)) GTEST_SKIP() << "no test data beside the tree";
+  const std::filesystem::path data = RealScreens();
+  if (!std::filesystem::exists(data)) {
+    ASSERT_EQ(std::getenv("VARNEK_ANSI_SCREENS"), nullptr) << "VARNEK_ANSI_SCREENS names no directory: " << data;
+    GTEST_SKIP() << "no real BBS screens at " << data.lexically_normal()
+                 << ": they are not in the repository (their artists' own, with no licence to copy them);"
+                 << " set VARNEK_ANSI_SCREENS to a directory of .ans screens to run this test";
+  }
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(data)) {
     if (e.path().extension() != ".ans") continue;

@@ -1,6 +1,8 @@
 // The console's write rules, line input, keys, delays and Ctrl-Break.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "support/program_run.h"
 
 namespace {
@@ -104,6 +106,7 @@ struct LineCase {
   const char* line;
   const char* row1;  // what the screen shows of the echo
 };
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
 
 class ReadLine : public ::testing::TestWithParam<LineCase> {};
 

@@ -8,6 +8,7 @@
 #include <regex>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -263,7 +264,7 @@ namespace {
 TEST(RecordFiles, AFailedCommitStopsBeforeAnythingIsReplaced) {
   TempDir dir;
   dir.Write("RECORDS.DAT", "old!");
-  RunResult r = RunIn(dir, {.before = [](Pc& pc) { pc.InjectDosFault({0x68, 29, 1}); }}, [](Pc& pc) {
+  RunResult r = RunIn(dir, {.before = [](Pc& pc) { platform::InjectDosFault(pc, {0x68, 29, 1}); }}, [](Pc& pc) {
     File f;
     pc.Assign(f, "$$TMP$$.VK");
     pc.Rewrite(f, 4);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(Dos, CreateWriteSeekReadCloseThroughTheInterruptCall) {
 TEST(Dos, InjectedFaultsFailTheNextCallsOfOneFunction) {
   TempDir dir;
   dir.Write("A.TXT", "abc");
-  RunIn(dir, {.before = [](Pc& pc) { pc.InjectDosFault({0x3F, 5, 2}); }}, [](Pc& pc) {
+  RunIn(dir, {.before = [](Pc& pc) { platform::InjectDosFault(pc, {0x3F, 5, 2}); }}, [](Pc& pc) {
     char name[] = "A.TXT";
     Registers o = Call(pc, 0x21, 0x3D40, name);
     ASSERT_FALSE(o.carry());

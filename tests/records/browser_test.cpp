@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -64,8 +65,9 @@ Browsed Browse(const TempDir& dir, int count, BrowserState start, std::vector<Sc
   b.exit_code = run([&](platform::Pc& pc) {
     NameList list = testing::MakeList(pc, count);
     testing::ListKeeper keep(pc, list);
-    b.result = BrowseList(pc, b.state, list, &b.pages);
+    b.result = BrowseList(pc, b.state, list);
   });
+  b.pages = run.host.pages_drawn();
   b.keys_left = run.host.KeysLeft();
   return b;
 }
@@ -129,7 +131,7 @@ const std::vector<BrowseCase>& BrowseCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BrowseKeys, ::testing::ValuesIn(BrowseCases()));
+INSTANTIATE_TEST_SUITE_P(Table, BrowseKeys, ::testing::ValuesIn(BrowseCases()), testing_support::NameOfRow());
 
 TEST(BrowseList, AnEmptyListReturnsAtOnce) {
   TempDir dir;
@@ -258,8 +260,9 @@ TEST_P(BrowseDelete, DeletesTheCurrentRecord) {
   testing::ListKeeper keep(run.pc, list);
   EXPECT_EQ(run([&](platform::Pc& pc) {
     list = testing::MakeList(pc, c.count);
-    b.result = BrowseList(pc, b.state, list, &b.pages);
+    b.result = BrowseList(pc, b.state, list);
   }), 0);
+  b.pages = run.host.pages_drawn();
   EXPECT_EQ(b.result, c.result);
   EXPECT_EQ(b.state.Current, c.current_after);
   EXPECT_EQ(b.pages, c.pages_drawn);
@@ -280,7 +283,8 @@ INSTANTIATE_TEST_SUITE_P(Table, BrowseDelete,
                                                                       11, 12, 13, 14, 15, 16, 17, 18, 19, 20},
                                                          0, 20, 1, 2},
                                            // The only record: the browser ends at once, list area blank.
-                                           DeleteKeyCase{1, 1, 1, {}, 0, 0, 0, 3}));
+                                           DeleteKeyCase{1, 1, 1, {}, 0, 0, 0, 3}),
+                         testing_support::NameOfRow());
 
 // ---- The marker -----------------------------------------------------------
 
@@ -341,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(
         MarkerCase{"the eight frames repeat", {keys::Plain(27, 700)}, {167, 168, 169, 170, 170, 169, 168, 167, 167}},
         MarkerCase{"an ignored key restarts the animation",
                    {keys::Plain('G', 100), keys::Plain(27, 580)},
-                   {167, 168, 167, 168, 169, 170, 170, 169}}));
+                   {167, 168, 167, 168, 169, 170, 170, 169}}),
+    testing_support::NameOfRow());
 
 
 // ---- A held key -----------------------------------------------------------

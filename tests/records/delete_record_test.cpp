@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -69,7 +70,8 @@ INSTANTIATE_TEST_SUITE_P(Positions, DeleteRecordTest,
                                            DeleteCase{2, 2, {1}, 1}, DeleteCase{21, 21, {1,  2,  3,  4,  5,  6,  7,
                                                                                         8,  9,  10, 11, 12, 13, 14,
                                                                                         15, 16, 17, 18, 19, 20},
-                                                                        20}));
+                                                                        20}),
+                         testing_support::NameOfRow());
 
 // A scripted console that notes every percentage of the deletion's progress.
 class ProgressWatcher : public platform::ScriptedHost {

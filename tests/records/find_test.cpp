@@ -15,6 +15,7 @@
 #include "records/browser.h"
 #include "records/record_fixture.h"
 #include "screen/fonts.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -65,9 +66,9 @@ const ScriptedKey kNext = keys::Plain('n');
 const ScriptedKey kPrevious = keys::Plain('N');
 
 // What row 25 and the marker look like each time the screen is shown.
-class FindWatcher : public platform::ScriptedHost {
+class FindWatcher : public testing::ListHost {
  public:
-  using ScriptedHost::ScriptedHost;
+  using ListHost::ListHost;
   struct Shown {
     std::uint64_t ms;
     std::string text;   // trailing blanks dropped
@@ -130,8 +131,9 @@ Searched Search(int count, const Named& named, int current, std::vector<Scripted
     NameList list = testing::MakeList(p, count, named);
     testing::ListKeeper keep(p, list);
     SetCursorVisible(p, false);
-    BrowseList(p, s.state, list, &s.pages);
+    BrowseList(p, s.state, list);
   });
+  s.pages = host.pages_drawn();
   s.beeps = host.beeps();
   s.keys_left = host.KeysLeft();
   s.shown = host.shown;
@@ -225,7 +227,7 @@ const std::vector<FindCase>& FindCases() {
   return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, FindKeys, ::testing::ValuesIn(FindCases()));
+INSTANTIATE_TEST_SUITE_P(Table, FindKeys, ::testing::ValuesIn(FindCases()), testing_support::NameOfRow());
 
 // ---- Row 25 ---------------------------------------------------------------
 
@@ -284,7 +286,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WhyCase{"accented letters as typed", Find("nu\xA4o"), " Find: nuño  not found"},
                       WhyCase{"no record of the number", Find("46"), " Find: 46  no such record: 1 to 45"},
                       WhyCase{"n with no match", Then(Find("zz"), {keys::Plain('x'), kNext}), " Find: zz  not found",
-                              2}));
+                              2}),
+    testing_support::NameOfRow());
 
 TEST(FindPrompt, TypesOnRow25WithTheCursorThenPutsTheRowBack) {
   const Searched s = Search(kBoardCount, Board(), 1,
@@ -329,7 +332,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SameScreenCase{"Esc", {keys::Plain('/'), keys::Plain('a'), keys::Esc()}},
                       SameScreenCase{"no match and a key", Then(Find("zzz"), {keys::Plain('x')})},
                       SameScreenCase{"a number out of range and a key", Then(Find("0"), {keys::Plain('x')})},
-                      SameScreenCase{"n with no search", {kNext}}));
+                      SameScreenCase{"n with no search", {kNext}}),
+    testing_support::NameOfRow());
 
 // ---- The marker after a jump ----------------------------------------------
 
@@ -378,7 +382,8 @@ TEST_P(FindMarker, PulsesOnTheRecordFoundAlone) {
 
 INSTANTIATE_TEST_SUITE_P(Table, FindMarker,
                          ::testing::Values(JumpCase{"on the same page", "SMITH", 5},
-                                           JumpCase{"on another page", "anna", 44}));
+                                           JumpCase{"on another page", "anna", 44}),
+                         testing_support::NameOfRow());
 
 // ---- The letters ----------------------------------------------------------
 

@@ -12,6 +12,7 @@
 #include "records/delete_record.h"
 #include "records/live_board_fixture.h"
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         MeanwhileCase{"a copied record rewritten", [](const TempDir& d) { Overwrite(d, 1, 9); }, {9, 3, 4, 5, 6}},
         MeanwhileCase{"a record not yet copied rewritten", [](const TempDir& d) { Overwrite(d, 5, 9); },
                       {1, 3, 4, 9, 6}}),
-    [](const auto& param) { return std::to_string(param.index); });
+    testing_support::NameOfRow());
 
 TEST(LiveBoard, AHalfAppendedRecordIsWaitedForUntilItIsWhole) {
   TempDir dir;

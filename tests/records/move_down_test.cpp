@@ -13,9 +13,11 @@
 
 #include "demo_board.h"
 #include "main_loop/main_loop.h"
+#include "platform/runtime/testing.h"
 #include "records/delete_record.h"
 #include "records/live_board_fixture.h"
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -66,7 +68,8 @@ TEST_P(DeleteInPlaceTest, MovesTheRecordsBehindDownAndShortensTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Positions, DeleteInPlaceTest,
                          ::testing::Values(MoveCase{1, 1}, MoveCase{3, 1}, MoveCase{5, 3}, MoveCase{5, 5},
-                                           MoveCase{46, 1}, MoveCase{47, 1}, MoveCase{100, 2}, MoveCase{100, 99}));
+                                           MoveCase{46, 1}, MoveCase{47, 1}, MoveCase{100, 2}, MoveCase{100, 99}),
+                         testing_support::NameOfRow());
 
 TEST(DeleteInPlace, LeavesTheFileAloneWhenTheRecordNoLongerHoldsTheListedCaller) {
   TempDir dir;
@@ -145,7 +148,7 @@ TEST(DeleteInPlace, APowerLossAtAnyWriteIsFinishedByTheNextStart) {
     TempDir dir;
     WriteRecords(dir, kCount);
     testing::Run cut(dir);
-    cut.pc.InjectDosFault({platform::kPowerLoss, 0, writes});
+    platform::ArmPowerLoss(cut.pc, writes);
     std::int32_t records = 0;
     const int code = cut([&](platform::Pc& pc) { DeleteInPlace(pc, kSkipped, HeadOf(kSkipped).data(), nullptr, records); });
     if (code == 0) {
@@ -181,7 +184,7 @@ TEST(DeleteInPlace, TheProgramFinishesACutDeletionBeforeItListsTheRecords) {
   const std::string before = FileBytes(dir / "RECORDS.DAT");
   {
     testing::Run cut(dir);
-    cut.pc.InjectDosFault({platform::kPowerLoss, 0, 2});  // the journal's header and first piece are on the disk
+    platform::ArmPowerLoss(cut.pc, 2);  // the journal's header and first piece are on the disk
     std::int32_t records = 0;
     EXPECT_EQ(cut([&](platform::Pc& pc) { DeleteInPlace(pc, 1, before.data(), nullptr, records); }), 21);
   }

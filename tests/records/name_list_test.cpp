@@ -8,6 +8,7 @@
 
 #include "records/form_record.h"
 #include "records/record_fixture.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -84,7 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Records, LoadPercentages,
                          ::testing::Values(LoadCase{3, {" 33", " 67", "100"}},
                                            LoadCase{4, {" 25", " 50", " 75", "100"}},
                                            LoadCase{8, {" 13", " 25", " 38", " 50", " 63", " 75", " 88", "100"}},
-                                           LoadCase{1, {"100"}}));
+                                           LoadCase{1, {"100"}}),
+                         testing_support::NameOfRow());
 
 TEST(LoadNameList, BuildsOneNodePerRecordInFileOrder) {
   for (const std::vector<int>& numbers : {std::vector<int>{7}, std::vector<int>{3, 1, 3, 300, 2}}) {
@@ -153,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Files, TornTail,
                          ::testing::Values(TornCase{2, 100, "150"}, TornCase{1, 23065, "200"},
                                            TornCase{3, 1, "133"},
                                            // No whole record: nothing to divide by, nothing shown.
-                                           TornCase{0, 26, "   "}, TornCase{0, 23065, "   "}));
+                                           TornCase{0, 26, "   "}, TornCase{0, 23065, "   "}),
+                         testing_support::NameOfRow());
 
 TEST(LoadNameList, RefusesMoreRecordsThanRecordNumbersReach) {
   TempDir dir;

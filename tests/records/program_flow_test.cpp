@@ -9,6 +9,7 @@
 
 #include "demo_board.h"
 #include "main_loop/main_loop.h"
+#include "platform/runtime/testing.h"
 #include "records/form_record.h"
 #include "screen/fonts.h"
 #include "support/program_run.h"
@@ -42,7 +43,7 @@ TEST(Program, FontLoadsAndCursorCallsAtEachMoment) {
   platform::Pc* machine = nullptr;
   RunResult run = RunIn(dir, {.keys = {keys::Esc()}, .before = [&](platform::Pc& pc) {
                               machine = &pc;
-                              pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& r) {
+                              platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& r) {
                                 if (number != 0x10) return;
                                 calls.push_back({r.ax, r.bx, r.cx, r.dx});
                                 if (r.ah() == 0x01) custom_loaded.push_back(machine->LoadedFont() == CustomFont());

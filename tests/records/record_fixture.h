@@ -164,6 +164,33 @@ struct ListKeeper {
   NameList& list;
 };
 
+// The scripted console, counting the list pages the program draws. A page
+// begins with the list area blanked from its first row down: 50 blanks from
+// column 1 of row 4, which leave the cursor after column 50 of that row and
+// the row's first 50 cells blank. No other write of the list screen ends
+// there, so each such change of the screen is a page drawn (an empty page
+// too, which writes no line).
+class ListHost : public platform::ScriptedHost {
+ public:
+  using ScriptedHost::ScriptedHost;
+  void Changed(const platform::ScreenView& screen, platform::Keyboard& keyboard) override {
+    if (FirstListRowBlanked(screen)) ++pages_drawn_;
+    ScriptedHost::Changed(screen, keyboard);
+  }
+  int pages_drawn() const { return pages_drawn_; }
+
+ private:
+  static bool FirstListRowBlanked(const platform::ScreenView& screen) {
+    constexpr int kRow = 3;  // row 4, from 0
+    constexpr int kListColumns = 50;
+    if (screen.cursor_row != kRow || screen.cursor_column != kListColumns) return false;
+    for (int column = 0; column < kListColumns; ++column)
+      if (screen.cells[(kRow * platform::kColumns + column) * 2] != ' ') return false;
+    return true;
+  }
+  int pages_drawn_ = 0;
+};
+
 // One run on the scripted console in a directory; the exit code.
 struct Run {
   explicit Run(const TempDir& dir, std::vector<platform::ScriptedKey> keys = {})
@@ -180,7 +207,7 @@ struct Run {
   std::uint8_t Char(int column, int row) { return cells()[((row - 1) * 80 + column - 1) * 2]; }
   std::uint8_t Attr(int column, int row) { return cells()[((row - 1) * 80 + column - 1) * 2 + 1]; }
 
-  platform::ScriptedHost host;
+  ListHost host;
   platform::Pc pc;
 };
 

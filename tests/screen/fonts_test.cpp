@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/pc.h"
+#include "platform/runtime/testing.h"
 #include "platform/scripted/scripted_host.h"
 #include "support/custom_glyphs.h"
 
@@ -54,7 +55,7 @@ struct Call {
 class BiosCalls : public ::testing::Test {
  protected:
   void SetUp() override {
-    pc_.SetInterruptTrace([this](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc_, [this](std::uint8_t number, const platform::Registers& in) {
       calls_.push_back({number, in});
     });
   }

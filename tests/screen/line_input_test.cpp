@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
+#include "support/case_names.h"
 #include "support/program_run.h"
 
 namespace {
@@ -21,6 +24,7 @@ struct ValueCase {
   const char* digits;
   std::uint32_t value;
 };
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << (*c.digits ? c.digits : "no digits"); }
 
 class DigitsValueTest : public ::testing::TestWithParam<ValueCase> {};
 
@@ -36,7 +40,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DigitsValueTest,
                                            ValueCase{"256", 256}, ValueCase{"999", 999},
                                            ValueCase{"4294967295", kMost}, ValueCase{"4294967296", kMost},
                                            ValueCase{"0004294967294", kMost - 1},
-                                           ValueCase{"99999999999999999999", kMost}));
+                                           ValueCase{"99999999999999999999", kMost}),
+                         testing_support::NameOfRow());
 
 enum class Reader { Digits, Text, Name };
 using varnek::EntryEnd;
@@ -78,7 +83,7 @@ TEST_P(LineInput, EditsAtTheEndOfTheEntry) {
   std::uint16_t shape_inside = 0, shape_after = 0;
   RunResult run = RunIn(dir, {.keys = script}, [&](platform::Pc& pc) {
     pc.Write(c.entry);
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
       if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) shape_inside = in.cx;
     });
     const auto max_count = static_cast<std::uint8_t>(c.max_count);

@@ -12,6 +12,7 @@
 
 #include "platform/runtime/pc.h"
 #include "platform/scripted/scripted_host.h"
+#include "support/case_names.h"
 
 namespace varnek {
 namespace {
@@ -134,7 +135,7 @@ TEST_P(DecodeTest, DrawsExactlyTheCellsOfTheImage) {
     ASSERT_EQ(int(d.after[k]), int(expected[k])) << "byte offset " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, DecodeTest, ::testing::ValuesIn(DecodeCases()));
+INSTANTIATE_TEST_SUITE_P(Codes, DecodeTest, ::testing::ValuesIn(DecodeCases()), testing_support::NameOfRow());
 
 TEST(DrawScreenImage, ClearsInBlackBackgroundKeepingForegroundAndBlink) {
   const Decoded d = Decode({}, 0, 0, 0xDE);  // blink, light magenta background, yellow

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/runtime/testing.h"
 #include "records/delete_record.h"
 #include "records/live_board_fixture.h"
 #include "records/move_down.h"
@@ -269,7 +270,7 @@ TEST(Trash, APowerLossAtAnyWriteOfADeletionLeavesTheRecordInOneFile) {
     {
       testing::OtherProgram host;
       platform::Pc pc(host, testing::Run::Options(dir));
-      pc.InjectDosFault({platform::kPowerLoss, 0, writes});
+      platform::ArmPowerLoss(pc, writes);
       NameList list;
       testing::ListKeeper keep(pc, list);
       std::int16_t current = 2;

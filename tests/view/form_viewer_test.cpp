@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "screen/fonts.h"
 #include "view/form_viewer.h"
 #include "view/view_fixture.h"
@@ -47,7 +48,7 @@ Shown Show(const std::string& bytes, const std::vector<std::string>& answers, st
     forms.FormCount = form_count;
     for (auto& entry : forms.Forms) entry.TemplatePath = "forms\\one.tpl";
     if (form_count < 3) forms.Forms[form_count].TemplatePath = "NEVER\\READ.TPL";
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
       // Each font load starts by selecting display page 0; the second one
       // brings the custom font back, with the form still on screen.
       if (number != 0x10 || in.ax != 0x0500) return;
@@ -58,7 +59,7 @@ Shown Show(const std::string& bytes, const std::vector<std::string>& answers, st
     });
     pc.TextColor(9);
     pc.TextBackground(0);
-    varnek::ShowForm(vp.program, form, forms, FormFrom(demo::FormRecordBytes(c)));
+    varnek::ShowForm(vp.program.pc, vp.program.dos, form, forms, FormFrom(demo::FormRecordBytes(c)));
     s.after = Snapshot(pc);
     s.custom_font_after = pc.LoadedFont() == varnek::CustomFont();
     s.cursor_after = pc.CursorShape();
@@ -177,14 +178,14 @@ TEST(ShowForm, AFormLooksTheSameWhicheverFormCameBefore) {
     forms.Forms[0].TemplatePath = "PLAIN.TPL";
     forms.Forms[1].TemplatePath = "ANSI.TPL";
     int loads = 0;
-    pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+    platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
       if (number == 0x10 && in.ax == 0x0500 && ++loads % 2 == 0) shown.push_back(Snapshot(pc));
     });
     const varnek::FormRecord record = FormFrom(demo::FormRecordBytes(c));
     for (std::uint8_t form : {1, 2, 1}) {
       pc.TextColor(9);
       pc.TextBackground(0);
-      varnek::ShowForm(vp.program, form, forms, record);
+      varnek::ShowForm(vp.program.pc, vp.program.dos, form, forms, record);
     }
   });
   ASSERT_EQ(run.exit_code, 0);
@@ -231,7 +232,7 @@ Waited Wait(ScriptedKey key, const std::function<void(platform::Pc&)>& before = 
 
 class PressAnyKeyTiming : public ::testing::TestWithParam<WaitCase> {};
 
-TEST_P(PressAnyKeyTiming, EndsWithinAStepAndKeepsOrDropsTheKey) {
+TEST_P(PressAnyKeyTiming, EndsInAStepAndKeepsOrDropsTheKey) {
   const WaitCase& c = GetParam();
   Waited w = Wait(c.key);
   ASSERT_EQ(w.run.exit_code, 0);

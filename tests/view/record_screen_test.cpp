@@ -252,7 +252,7 @@ void PrintTo(const LevelCase& c, std::ostream* os) { *os << c.name; }
 
 class LevelEdit : public ::testing::TestWithParam<LevelCase> {};
 
-TEST_P(LevelEdit, StoresTheByteInBothRecordsWhenItDiffersFromTheLevelShown) {
+TEST_P(LevelEdit, StoresADifferentLevelInBothRecords) {
   const LevelCase& c = GetParam();
   Edited e = RunEdit(
       c.keys,

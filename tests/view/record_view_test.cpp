@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "records/form_record.h"
 #include "support/file_identity.h"
 #include "view/record_view.h"
@@ -82,9 +83,9 @@ void ViewOn(platform::Pc& pc, std::int16_t selected, bool encrypted, Viewed& v) 
     program.form_set.Forms[static_cast<std::size_t>(i)].TemplatePath.Assign("FORM" + std::to_string(i + 1) + ".TXT");
   program.form_set.FormCount = 3;
   varnek::LoadNameList(pc, program.names);
-  program.SelectedRecord = selected;
+  program.selected_record = selected;
   int pages = 0;
-  pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+  platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& in) {
     if (number == 0x10 && in.ax == 0x0500) ++pages;  // two font loads for each form shown
   });
   pc.TextColor(14);
@@ -575,9 +576,9 @@ TEST(ViewRecord, TheListComesBackOnTheSamePageAndShowsTheNewLevel) {
   script.push_back(keys::Esc());  // leaves the record view
   script.push_back(keys::Esc());  // leaves the list
   RunResult run = RunIn(dir, {.keys = script, .before = [&](platform::Pc& pc) {
-                                pc.SetInterruptTrace([&](std::uint8_t number, const platform::Registers& in) {
+                                platform::SetInterruptTrace(pc, [&](std::uint8_t number, const platform::Registers& r) {
                                   // The shutdown shows the cursor before it restores the font.
-                                  if (number == 0x10 && in.ah() == 0x01 && in.cx == 0x0706) list_after = Snapshot(pc);
+                                  if (number == 0x10 && r.ah() == 0x01 && r.cx == 0x0706) list_after = Snapshot(pc);
                                 });
                               }});
   ASSERT_EQ(run.exit_code, 0);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "view/user_record.h"
 #include "view/view_fixture.h"
 
@@ -48,7 +49,7 @@ TEST_P(Lookup, FindsTheFirstMatchOrEndsOnTheLastRecord) {
     ViewProgram vp(pc);
     varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("X")));
     std::memcpy(form.UserName, c.form_name.data(), 25);
-    varnek::FindUserRecord(vp.program, form, found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
     same = varnek::SameName(found.Name, form.UserName);
     mode_after = pc.GetFileMode();
   });
@@ -95,7 +96,7 @@ TEST_P(LookupStops, WithTheRunTimeError) {
     ViewProgram vp(pc);
     varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH")));
     varnek::UserRecord found;
-    varnek::FindUserRecord(vp.program, form, found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
     returned = true;
   });
   EXPECT_EQ(run.exit_code, c.exit_code);
@@ -114,12 +115,12 @@ TEST(LookupStops, WhenTheFirstOpenIsRefused) {
   TempDir dir;
   dir.Write("USERS", demo::UserRecordBytes(MakeCaller("JOHN SMITH")));
   bool returned = false;
-  RunResult run = RunIn(dir, {.before = [](platform::Pc& pc) { pc.InjectDosFault({0x3D, 5, 1}); }},
+  RunResult run = RunIn(dir, {.before = [](platform::Pc& pc) { platform::InjectDosFault(pc, {0x3D, 5, 1}); }},
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           varnek::FormRecord form = FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH")));
                           varnek::UserRecord found;
-                          varnek::FindUserRecord(vp.program, form, found);
+                          varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(), form, found);
                           returned = true;
                         });
   EXPECT_EQ(run.exit_code, 5);
@@ -133,10 +134,43 @@ TEST(Lookup, ATornTailAfterTheMatchIsNeverRead) {
   varnek::UserRecord found;
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
-    varnek::FindUserRecord(vp.program, FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
+    varnek::FindUserRecord(vp.program.pc, vp.program.config.UserFilePath.view(),
+                           FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), found);
   });
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(BytesOf(found), users.substr(0, 400));
+}
+
+// The lookup finds, in the same pass, every record of the caller, so that
+// a change is written into them without reading the file again; a torn
+// tail after the first match still is never read.
+TEST(Lookup, FindsWhereEveryRecordOfTheCallerLies) {
+  struct Case {
+    std::vector<std::string> names;
+    std::size_t torn;  // bytes of a part record after them
+    std::vector<std::int32_t> records;
+  };
+  const Case cases[] = {
+      {{"ANN LEE", "JOHN SMITH", "MARY JONES", "JOHN SMITH"}, 0, {1, 3}},
+      {{"JOHN SMITH"}, 150, {0}},
+      {{"JOHN SMITH", "ANN LEE", "JOHN SMITH"}, 399, {0, 2}},
+      {{"ANN LEE", "MARY JONES"}, 0, {}},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string users;
+    for (const std::string& name : c.names) users += demo::UserRecordBytes(MakeCaller(name));
+    dir.Write("USERS", users + std::string(c.torn, 'x'));
+    std::vector<std::int32_t> found;
+    RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
+      ViewProgram vp(pc);
+      varnek::UserRecord result;
+      found = varnek::FindUserRecords(vp.program.pc, vp.program.config.UserFilePath.view(),
+                                      FormFrom(demo::FormRecordBytes(MakeCaller("JOHN SMITH"))), result);
+    });
+    EXPECT_EQ(run.exit_code, 0) << c.names.size() << " records";
+    EXPECT_EQ(found, c.records) << c.names.size() << " records";
+  }
 }
 
 }  // namespace

@@ -72,6 +72,10 @@ inline varnek::RecordView ViewOf(const demo::Caller& record, const demo::Caller&
   view.user = UserFrom(demo::UserRecordBytes(user));
   view.user_as_read = view.user;
   view.level_as_read = view.form.Level;
+  // Where the lookup finds the caller's user records.
+  const auto users = Users();
+  for (std::size_t i = 0; i < users.size(); ++i)
+    if (users[i].name == user.name) view.user_records.push_back(static_cast<std::int32_t>(i));
   return view;
 }
 
@@ -91,7 +95,7 @@ inline Written Write(const TempDir& dir, std::int16_t selected, const std::strin
   w.run = RunIn(dir, {.env = env}, [&](platform::Pc& pc) {
     ViewProgram vp(pc, user_file);
     vp.program.names = ListOf(pc, Records());
-    vp.program.SelectedRecord = selected;
+    vp.program.selected_record = selected;
     varnek::RecordView& view = w.view;
     view = ViewOf(Records()[static_cast<std::size_t>(selected - 1)], Users()[1]);
     std::memcpy(view.user.City, "NEW CITY                ", 24);

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/runtime/testing.h"
 #include "view/view_fixture.h"
 #include "view/write_changes.h"
 #include "view/write_changes_fixture.h"
@@ -90,7 +91,7 @@ TEST_P(NodeWritesTheEditedCaller, OnlyTheChangedFieldsAndTheStampAreWritten) {
   RunResult run = RunIn(dir, {}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
     vp.program.names = ListOf(pc, Records());
-    vp.program.SelectedRecord = 2;
+    vp.program.selected_record = 2;
     varnek::RecordView view = ViewOf(Records()[1], Users()[1]);
     c.edit(view);
     node_writes();
@@ -166,11 +167,11 @@ TEST_P(WriteChangesFault, StopsWithTheFilesAsTheyWere) {
   const FaultCase& c = GetParam();
   TempDir dir;
   WriteBoard(dir);
-  RunResult run = RunIn(dir, {.before = [&](platform::Pc& pc) { pc.InjectDosFault(c.fault); }},
+  RunResult run = RunIn(dir, {.before = [&](platform::Pc& pc) { platform::InjectDosFault(pc, c.fault); }},
                         [&](platform::Pc& pc) {
                           ViewProgram vp(pc);
                           vp.program.names = ListOf(pc, Records());
-                          vp.program.SelectedRecord = 2;
+                          vp.program.selected_record = 2;
                           varnek::RecordView view = ViewOf(Records()[1], Users()[1]);
                           view.form.Level = view.user.SecurityLevel = 50;
                           varnek::WriteChanges(vp.program, view);

@@ -1,6 +1,9 @@
 // The seam below the PC: where its screen is shown and its keys come from.
-// The hosts (platform/terminal, platform/window, platform/batch and the
-// scripted console of the tests, platform/scripted) implement it.
+// The hosts implement it: the system's console (the terminal on POSIX,
+// platform/terminal; the Win32 console on Windows, platform/wincon), the
+// window (platform/window), the batch host of the commands without a
+// terminal (platform/batch) and the scripted console of the tests
+// (platform/scripted).
 #pragma once
 
 #include <array>

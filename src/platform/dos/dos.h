@@ -15,6 +15,7 @@
 #include "platform/console/registers.h"
 #include "platform/dos/background.h"
 #include "platform/dos/dos_values.h"
+#include "platform/dos/faults.h"
 #include "platform/dos/host_files.h"
 #include "platform/dos/names.h"
 #include "platform/dos/power_loss.h"
@@ -70,7 +71,7 @@ struct DosState {
   std::map<std::string, std::string> env;
   std::array<OpenHandle, kMaxHandles> handles{};
   std::vector<char> copy_buffer;  // copies through memory
-  std::vector<DosFault> faults;
+  std::vector<DosFault> faults;  // a test's (faults.h)
   PowerLoss power;
   host::DirectoryHold directory_claim;  // the host's claim on the run's directory
   // What went wrong after a change was already in place (a directory that

@@ -1,6 +1,6 @@
-// What the PC's interface shows of DOS: which file an open file is, the
-// faults a test injects into DOS's functions, and the run's last failed file
-// operation.
+// What the PC's interface shows of DOS: which file an open file is and who
+// may use it, what a name names, the run's claim on its directory, the local
+// time, and the run's last failed file operation.
 #pragma once
 
 #include <cstdint>
@@ -45,28 +45,6 @@ struct LocalTime {
   std::uint16_t year = 0;
   std::uint8_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
-
-// Fault injection for tests: the next DOS call of the given function fails
-// with the given error, `times` times in a row.
-struct DosFault {
-  std::uint8_t function = 0;  // AH value, e.g. 0x3D open, 0x3F read
-  std::uint16_t error = 0;
-  int times = 1;
-};
-
-// The function number of CopyRecords' copy inside the kernel, for faults: a
-// fault with error 1 (invalid function) stands for a filesystem that refuses
-// it, and the records are copied through memory instead.
-inline constexpr std::uint8_t kInKernelCopy = 0xF0;
-
-// The function number of a power loss, for faults: after `times` more writes
-// to files (a move of a file's end counts as one), every write not yet
-// flushed is undone and DOS answers nothing more (21, drive not ready).
-inline constexpr std::uint8_t kPowerLoss = 0xF1;
-
-}  // namespace platform
-
-namespace platform {
 
 // The file operations a failure can be of.
 enum class FileOperation : std::uint8_t {

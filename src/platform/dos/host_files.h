@@ -7,8 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dos/dos_values.h"
 
@@ -97,6 +100,37 @@ std::uint16_t ReplaceByName(const std::string& source, const std::string& target
 // `expected` (else 5) and open in no other program (else 32). Both handles
 // stay as they were when it is refused. `warning` as for ReplaceByName.
 std::uint16_t ReplaceOpen(OpenHandle& copy, OpenHandle& original, const FileStamp& expected, std::string& warning);
+
+// ---- Names on the disk ----------------------------------------------------
+// What DOS's name resolver (names.h) asks of the host. The DOS rules are the
+// resolver's own; what a drive letter or a network name stands for, what a
+// directory holds and how a host path is written are the host's.
+// A DOS name's text (code page 437) as the host's names are written (POSIX:
+// the bytes themselves; Windows: UTF-8).
+std::string HostName(std::string_view dos);
+// The root a host path begins with ("/"; "C:\" or "\\server\share\"), empty
+// for a relative path; `below` gets the names after it, empty ones left out.
+std::string SplitPath(const std::string& path, std::vector<std::string>& below);
+// A host path one name further down, in the system's own separator.
+std::string JoinPath(const std::string& directory, const std::string& name);
+// The root of the host's own drive by a letter, where no VARNEK_DRIVE_X maps
+// it: false where the host has no drives of its own (POSIX).
+bool DriveRoot(char letter, std::string& root);
+// The root of the network share \\server\share: false where the host reaches
+// none by that form (POSIX).
+bool ShareRoot(const std::string& server, const std::string& share, std::string& root);
+// The name, as `directory` writes it, of the entry that the system itself
+// finds there by `name` (a link as itself): on POSIX only the entry of
+// exactly that name; on Windows also one that differs in case, or that
+// `name` is the short name of. Empty when there is none.
+std::string EntryNamed(const std::string& directory, const std::string& name);
+// Calls `each` with the name of every entry of `directory`, "." and ".."
+// left out, one at a time; false where the directory cannot be listed.
+bool ListDirectory(const std::string& directory, const std::function<void(const std::string&)>& each);
+// A directory on the way to a name is missing, or `in_the_way` an entry that
+// is no directory stands in its place: 3 (path not found), kept with the
+// system's words for it where it has them.
+std::uint16_t NoDirectory(bool in_the_way);
 
 // ---- Open files --------------------------------------------------------------
 std::uint16_t CloseFile(HostFile f);

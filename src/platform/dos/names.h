@@ -1,5 +1,6 @@
 // DOS names on the host's disk: one resolver for every name the program
-// gives to DOS (each host room has its own: platform/posix, platform/win32).
+// gives to DOS, the same on every system (names.cpp); what it asks of the
+// host is in host_files.h.
 #pragma once
 
 #include <cstdint>
@@ -7,31 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/dos_errors.h"
+
 namespace platform {
 
 enum class Device { None, Con, Nul };
-
-// DOS error codes the platform reports.
-namespace doserr {
-inline constexpr std::uint16_t kInvalidFunction = 1;
-inline constexpr std::uint16_t kFileNotFound = 2;
-inline constexpr std::uint16_t kPathNotFound = 3;
-inline constexpr std::uint16_t kTooManyOpenFiles = 4;
-inline constexpr std::uint16_t kAccessDenied = 5;
-inline constexpr std::uint16_t kInvalidHandle = 6;
-inline constexpr std::uint16_t kInsufficientMemory = 8;
-inline constexpr std::uint16_t kInvalidAccessCode = 12;
-inline constexpr std::uint16_t kNotSameDevice = 17;
-inline constexpr std::uint16_t kNoMoreFiles = 18;
-inline constexpr std::uint16_t kDriveNotReady = 21;
-inline constexpr std::uint16_t kWriteFault = 29;
-inline constexpr std::uint16_t kReadFault = 30;
-inline constexpr std::uint16_t kGeneralFailure = 31;
-inline constexpr std::uint16_t kSharingViolation = 32;
-inline constexpr std::uint16_t kLockViolation = 33;
-inline constexpr std::uint16_t kDiskFull = 39;
-inline constexpr std::uint16_t kFileExists = 80;
-}  // namespace doserr
 
 struct ResolvedName {
   std::uint16_t error = 0;  // 0, or the DOS error (3 for a missing directory on the way)
@@ -43,16 +24,23 @@ struct ResolvedName {
   char unmapped_drive = 0;
 };
 
-// Resolves a DOS name, which ends at its first NUL: "\" and "/" separate
-// components; "X:" takes the directory in VARNEK_DRIVE_X, above which ".."
-// never climbs; a name without a drive and without a leading separator is
-// relative to `cwd`. "CON" and "NUL" (with any extension, in any
-// directory) are devices. On POSIX each component that has no exact match
-// matches a directory entry case-insensitively, a drive not given in
-// VARNEK_DRIVE_X is not found (3, with `unmapped_drive`), a name whose
-// directory is missing on the way is not found (3) with `host_path` where it
-// would lie, and a leading separator is the host's root; on Windows the names are the system's own (its drives, the root of
-// the run's drive).
+// Resolves a DOS name, which ends at its first NUL, by DOS's rules: "\" and
+// "/" separate components; each component loses its trailing blanks and
+// dots and the blanks before its extension's dot; "." and ".." are words of
+// the name, taken before the disk is looked at; "X:" takes the directory in
+// VARNEK_DRIVE_X as the whole drive, else the host's own drive by that
+// letter (none on POSIX: 3, with `unmapped_drive`); a drive's current
+// directory is its root, the host's drive that holds `cwd` excepted, whose
+// is `cwd`; ".." never climbs above a drive's root. A name without a drive
+// and without a leading separator is relative to `cwd`, a leading separator
+// is the root of `cwd`'s drive, and "\\server\share" is the host's share,
+// where it has one. "CON" and "NUL" (with any extension, in any directory)
+// are devices. Each component that has no entry of exactly its name takes
+// the entry equal to it but for the case of A to Z (the first in byte order
+// where there are several), else the one the system itself finds by it; an
+// empty last component is the directory itself. A name whose directory is
+// missing (on the way, or the drive's own) is not found (3), with
+// `host_path` where it would lie.
 ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
                             const std::map<std::string, std::string>& env);
 

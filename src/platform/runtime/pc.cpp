@@ -250,10 +250,5 @@ void Pc::Intr(std::uint8_t number, Registers& regs, void* address) {
 
 const std::array<std::uint8_t, kFontBytes>& Pc::LoadedFont() const { return state_->font; }
 std::uint16_t Pc::CursorShape() const { return state_->cursor_shape; }
-void Pc::SetInterruptTrace(InterruptTrace trace) { state_->trace = std::move(trace); }
-void Pc::InjectDosFault(DosFault fault) {
-  if (fault.function == kPowerLoss) state_->power.Arm(fault.times);
-  else state_->faults.push_back(fault);
-}
 
 }  // namespace platform

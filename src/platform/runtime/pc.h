@@ -113,9 +113,6 @@ struct RunEnd {
   std::optional<FileFailure> cause;
 };
 
-// Observes every interrupt call (tests check the BIOS calls made).
-using InterruptTrace = std::function<void(std::uint8_t number, const Registers& in)>;
-
 struct PcState;
 
 class Pc {
@@ -343,12 +340,11 @@ class Pc {
   Keyboard& keyboard();
   const std::array<std::uint8_t, kFontBytes>& LoadedFont() const;
   std::uint16_t CursorShape() const;  // CH start line in the high byte, CL end line in the low
-  void SetInterruptTrace(InterruptTrace trace);
-  void InjectDosFault(DosFault fault);
   // The host directory that relative DOS names resolve against.
   const std::string& CurrentDirectory() const;
 
-  // Internal state, for the platform's own modules.
+  // Internal state, for the platform's own modules and its seam for tests
+  // (testing.h): its type is known only where state.h is included.
   PcState& state() { return *state_; }
 
  private:

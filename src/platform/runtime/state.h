@@ -11,6 +11,7 @@
 #include "platform/console/console.h"
 #include "platform/dos/dos.h"
 #include "platform/runtime/pc.h"
+#include "platform/runtime/testing.h"
 
 namespace platform {
 
@@ -53,7 +54,7 @@ struct PcState : ConsoleState, DosState {
   RunEnd end;
   std::uint8_t file_mode = 2;
   std::size_t heap_used = 0;
-  InterruptTrace trace;
+  InterruptTrace trace;  // a test's (testing.h)
   std::vector<std::pair<std::string, std::string>> notes;  // kind and text, for the run's end
 };
 

@@ -1,164 +1,99 @@
-// DOS names on Windows: the system's own names. Drive letters are its
-// drives (unless VARNEK_DRIVE_X maps one), names match whatever their case,
-// a leading separator is the root of the run's drive. The name is made whole
-// here (".", "..", a component's trailing dots and blanks, as DOS and Windows
-// drop them) so that it can go to the system in its long form.
+// The Windows host's side of DOS names: the system's drives and shares, names
+// in UTF-8 that the system matches whatever their case (or by a short name),
+// "\" between them. A host path reaches the system in its long form
+// (win32::SystemPath), so the resolver hands it names already whole.
 #include <windows.h>
 
-#include <cctype>
 #include <string>
-#include <vector>
 
+#include "platform/dos/host_files.h"
 #include "platform/dos/names.h"
 #include "platform/win32/win32_text.h"
 
-namespace platform {
+namespace platform::host {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The root that a path begins with: "C:\" or "\\server\share\"; empty when
-// it has none.
-std::string RootOf(const std::string& path) {
-  if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0])))
-    return path.substr(0, 2) + "\\";
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// How many characters of a path its root takes: "C:\" (or "C:" before a
+// relative path), "\\server\share\", or "\" alone; 0 for a relative path.
+std::size_t RootLength(const std::string& path) {
+  if (path.size() >= 2 && path[1] == ':' && IsLetter(path[0])) return path.size() > 2 && IsSeparator(path[2]) ? 3 : 2;
   if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-    std::size_t server = path.find_first_of("\\/", 2);
-    if (server == std::string::npos) return path + "\\";
-    std::size_t share = path.find_first_of("\\/", server + 1);
-    if (share == std::string::npos) return path + "\\";
-    return path.substr(0, share + 1);
+    const std::size_t server = path.find_first_of("\\/", 2);
+    if (server == std::string::npos) return path.size();
+    const std::size_t share = path.find_first_of("\\/", server + 1);
+    return share == std::string::npos ? path.size() : share + 1;
   }
-  return {};
-}
-
-// The components of a path below its root.
-std::vector<std::string> Components(const std::string& path) {
-  std::vector<std::string> parts;
-  std::string part;
-  for (char c : path) {
-    if (IsSeparator(c)) {
-      parts.push_back(part);
-      part.clear();
-    } else {
-      part.push_back(c);
-    }
-  }
-  parts.push_back(part);
-  return parts;
-}
-
-// A component as the system names it: without trailing dots and blanks.
-std::string Trimmed(std::string part) {
-  if (part == "." || part == "..") return part;
-  while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-  return part;
-}
-
-DWORD AttributesOf(const std::string& host_path) {
-  return ::GetFileAttributesW(win32::SystemPath(host_path).c_str());
-}
-
-// The name an existing entry has on the disk (its case), or `given`.
-std::string NameOnDisk(const std::string& host_path, const std::string& given) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = ::FindFirstFileExW(win32::SystemPath(host_path).c_str(), FindExInfoBasic, &found,
-                                FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return given;
-  ::FindClose(h);
-  std::string name = win32::Utf8(found.cFileName);
-  return name.empty() ? given : name;
+  return !path.empty() && IsSeparator(path[0]) ? 1 : 0;
 }
 
 }  // namespace
 
-ResolvedName ResolveDosName(std::string_view name, const std::string& cwd,
-                            const std::map<std::string, std::string>& env) {
-  ResolvedName r;
-  // DOS's names end at their first NUL; what follows it names nothing.
-  const std::string n = win32::Cp437ToUtf8(name.substr(0, name.find('\0')));
+std::string HostName(std::string_view dos) { return win32::Cp437ToUtf8(dos); }
 
-  std::string root;        // C:\, \\server\share\, or the directory a drive is mapped to
-  std::vector<std::string> below;  // the root's directories on the way
-  std::string rest = n;
-  const std::string cwd_root = RootOf(cwd);
-  auto start_at = [&](const std::string& directory) {
-    root = RootOf(directory);
-    for (const std::string& part : Components(directory.substr(root.size())))
-      if (!part.empty()) below.push_back(part);
-  };
-  std::size_t fixed = 0;  // directories of `below` that ".." never climbs over
-  if (n.size() >= 2 && n[1] == ':' && std::isalpha(static_cast<unsigned char>(n[0]))) {
-    const char drive = static_cast<char>(std::toupper(static_cast<unsigned char>(n[0])));
-    rest = n.substr(2);
-    auto it = env.find(std::string("VARNEK_DRIVE_") + drive);
-    if (it != env.end() && !it->second.empty()) {
-      start_at(win32::Cp437ToUtf8(it->second));
-      fixed = below.size();
-    } else if (!rest.empty() && IsSeparator(rest[0])) {
-      root = std::string(1, drive) + ":\\";
-    } else if (cwd_root.size() == 3 && std::toupper(static_cast<unsigned char>(cwd_root[0])) == drive) {
-      start_at(cwd);  // the run's drive: relative to the run's directory
+std::string SplitPath(const std::string& path, std::vector<std::string>& below) {
+  below.clear();
+  const std::size_t root_length = RootLength(path);
+  std::string root = path.substr(0, root_length);
+  for (char& c : root)
+    if (c == '/') c = '\\';
+  if (!root.empty() && root.back() != '\\') root += '\\';
+  std::string name;
+  for (std::size_t i = root_length; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      if (!name.empty()) below.push_back(name);
+      name.clear();
     } else {
-      root = std::string(1, drive) + ":\\";
+      name.push_back(path[i]);
     }
-  } else if (n.size() >= 2 && IsSeparator(n[0]) && IsSeparator(n[1])) {
-    root = RootOf(n);
-    rest = n.substr(root.size());
-  } else if (!n.empty() && IsSeparator(n[0])) {
-    root = cwd_root.empty() ? "\\" : cwd_root;
-  } else {
-    start_at(cwd);
   }
-  if (root.empty()) {
-    r.error = doserr::kPathNotFound;
-    return r;
-  }
-
-  std::vector<std::string> parts = Components(rest);
-  std::string last = Trimmed(parts.back());
-  parts.pop_back();
-  if (DeviceNamed(last) != Device::None) {
-    r.device = DeviceNamed(last);
-    r.exists = true;
-    return r;
-  }
-  for (const std::string& raw : parts) {
-    const std::string part = Trimmed(raw);
-    if (part.empty() || part == ".") continue;
-    if (part == "..") {
-      if (below.size() > fixed) below.pop_back();
-      continue;
-    }
-    below.push_back(part);
-  }
-  std::string dir = root;
-  for (const std::string& part : below) {
-    if (dir.back() != '\\') dir += '\\';
-    dir += part;
-  }
-  const DWORD dir_attributes = AttributesOf(dir);
-  if (dir_attributes == INVALID_FILE_ATTRIBUTES || !(dir_attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    r.error = doserr::kPathNotFound;
-    return r;
-  }
-  if (last.empty() || last == "." || last == "..") {
-    if (last == ".." && below.size() > fixed) {
-      below.pop_back();
-      dir = root;
-      for (const std::string& part : below) {
-        if (dir.back() != '\\') dir += '\\';
-        dir += part;
-      }
-    }
-    r.host_path = dir;
-    r.exists = true;
-    return r;
-  }
-  const std::string path = dir.back() == '\\' ? dir + last : dir + "\\" + last;
-  r.exists = AttributesOf(path) != INVALID_FILE_ATTRIBUTES;
-  r.host_path = r.exists ? (dir.back() == '\\' ? dir : dir + "\\") + NameOnDisk(path, last) : path;
-  return r;
+  return root;
 }
 
-}  // namespace platform
+std::string JoinPath(const std::string& directory, const std::string& name) {
+  if (directory.empty() || IsSeparator(directory.back())) return directory + name;
+  return directory + "\\" + name;
+}
+
+bool DriveRoot(char letter, std::string& root) {
+  root = std::string(1, letter) + ":\\";
+  return true;
+}
+
+bool ShareRoot(const std::string& server, const std::string& share, std::string& root) {
+  root = "\\\\" + server + "\\" + share + "\\";
+  return true;
+}
+
+std::string EntryNamed(const std::string& directory, const std::string& name) {
+  // The system's search takes these as wildcards; no name of its holds them.
+  if (name.find_first_of("*?<>\"") != std::string::npos) return {};
+  WIN32_FIND_DATAW found;
+  HANDLE h = ::FindFirstFileExW(win32::SystemPath(JoinPath(directory, name)).c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  ::FindClose(h);
+  return win32::Utf8(found.cFileName);
+}
+
+bool ListDirectory(const std::string& directory, const std::function<void(const std::string&)>& each) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = ::FindFirstFileExW(win32::SystemPath(JoinPath(directory, "*")).c_str(), FindExInfoBasic, &found,
+                                FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+  if (h == INVALID_HANDLE_VALUE) return ::GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    const std::wstring_view n = found.cFileName;
+    if (n != L"." && n != L"..") each(win32::Utf8(n));
+  } while (::FindNextFileW(h, &found));
+  ::FindClose(h);
+  return true;
+}
+
+// The system's words are not kept: the resolver finds the directory missing
+// itself, before any call of the system's fails.
+std::uint16_t NoDirectory(bool) { return doserr::kPathNotFound; }
+
+}  // namespace platform::host

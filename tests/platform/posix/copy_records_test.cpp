@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/runtime/testing.h"
+#include "support/case_names.h"
 #include "support/program_run.h"
 
 namespace {
@@ -61,7 +63,7 @@ class CopyRecords : public ::testing::TestWithParam<CopyCase> {};
 // records written one by one (small ones are gathered before they reach the
 // file): the copy holds all of them in order, and both files' positions have
 // moved on past what was copied.
-TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
+TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesOn) {
   const CopyCase& c = GetParam();
   TempDir dir;
   std::string source = "SOURCE.DAT";
@@ -81,7 +83,9 @@ TEST_P(CopyRecords, CopiesBetweenWrittenRecordsAndMovesBothPositions) {
   }
   std::string next_read;
   RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                        if (c.source == Source::Refused) pc.InjectDosFault({platform::kInKernelCopy, 1, 1000});
+                        if (c.source == Source::Refused) {
+                          platform::InjectDosFault(pc, {platform::kInKernelCopy, 1, 1000});
+                        }
                       }},
                       [&](Pc& pc) {
                         File from, to;
@@ -112,7 +116,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CopyRecords,
                                            CopyCase{400, Source::Refused}, CopyCase{23066, Source::Refused},
                                            CopyCase{23066, Source::OtherFilesystem},
                                            CopyCase{400, Source::SameFilesystem, true},
-                                           CopyCase{23066, Source::SameFilesystem, true}));
+                                           CopyCase{23066, Source::SameFilesystem, true}),
+                         testing_support::NameOfRow());
 
 // A source with fewer records than asked stops with 100 after what it had;
 // a filesystem error other than a refusal stops with that error.
@@ -127,7 +132,7 @@ TEST(CopyRecords, AShortSourceOrAFailureStopsTheRun) {
     TempDir dir;
     dir.Write("SOURCE.DAT", Records(0, 3, 5000));
     RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                          if (c.fault) pc.InjectDosFault({platform::kInKernelCopy, c.fault, 1});
+                          if (c.fault) platform::InjectDosFault(pc, {platform::kInKernelCopy, c.fault, 1});
                         }},
                         [&](Pc& pc) {
                           File from, to;
@@ -154,7 +159,7 @@ TEST(CopyRecords, AFullDiskStopsWith101) {
       GTEST_SKIP() << "no small filesystem can be mounted here";
     dir.Write("small/SOURCE.DAT", Records(0, 40, 5000));  // 200,000 bytes of the 256 KiB
     RunResult r = RunIn(dir, {.before = [&](Pc& pc) {
-                          if (refused) pc.InjectDosFault({platform::kInKernelCopy, 1, 1000});
+                          if (refused) platform::InjectDosFault(pc, {platform::kInKernelCopy, 1, 1000});
                         }},
                         [&](Pc& pc) {
                           File from, to;

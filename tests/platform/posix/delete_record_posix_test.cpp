@@ -43,7 +43,10 @@ TEST_P(LeftoverLink, IsReplacedNotFollowed) {
   EXPECT_EQ(RecordsInFile(dir / "RECORDS.DAT"), (std::vector<int>{1, 3}));
 }
 
-INSTANTIATE_TEST_SUITE_P(ToAFileOrToNothing, LeftoverLink, ::testing::Bool());
+INSTANTIATE_TEST_SUITE_P(ToAFileOrToNothing, LeftoverLink, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "ToNothing" : "ToAFile");
+                         });
 
 }  // namespace
 }  // namespace varnek

@@ -1,6 +1,7 @@
 // DOS names on a POSIX disk, and the POSIX errors as DOS error codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
@@ -13,85 +14,63 @@ namespace {
 
 using namespace testing_support;
 
-struct NameCase {
-  const char* name;      // as the program gives it
-  const char* expected;  // host path below the directory, or "" for an error
-  std::uint16_t error;
+// What is POSIX's own in DOS names (the rules every system shares are in
+// tests/platform/names_test.cpp): no drives but VARNEK_DRIVE_X's, no network
+// names, one tree from "/", names that differ only in case side by side, and
+// links.
+struct PosixNameCase {
+  const char* label;
+  std::string name;      // as the program gives it; "{dir}" is the fixture's directory
+  const char* cwd;       // the run's directory: "" for the fixture's
+  const char* expected;  // the host path below the fixture's directory, or "" for none
+  std::uint16_t error = 0;
+  bool exists = true;
+  char unmapped_drive = 0;
 };
+void PrintTo(const PosixNameCase& c, std::ostream* os) { *os << c.label; }
 
-TEST(DosNames, ResolveCaseBackslashesDrivesAndMissingDirectories) {
-  TempDir dir, drive;
+class DosNamesOnPosix : public ::testing::TestWithParam<PosixNameCase> {};
+
+TEST_P(DosNamesOnPosix, ResolveAsThisSystemsDiskHasThem) {
+  const PosixNameCase& c = GetParam();
+  TempDir dir;
   dir.Write("PCB/USERS", "u");
-  dir.Write("pcb2/Mixed.Dat", "m");
   dir.Write("PCB/Main/PCBOARD.DAT", "p");
-  drive.Write("BOARD/CNF.DAT", "c");
-  std::map<std::string, std::string> env = {{"VARNEK_DRIVE_D", drive.path()}};
-  const NameCase cases[] = {
-      {"PCB\\USERS", "PCB/USERS", 0},
-      {"pcb\\users", "PCB/USERS", 0},
-      {"pcb/users", "PCB/USERS", 0},
-      {"PCB2\\MIXED.DAT", "pcb2/Mixed.Dat", 0},
-      {"pcb\\MAIN\\pcboard.dat", "PCB/Main/PCBOARD.DAT", 0},
-      {".\\PCB\\.\\USERS", "PCB/USERS", 0},
-      {"PCB\\MAIN\\..\\USERS", "PCB/USERS", 0},
-      {"PCB\\NEW.DAT", "PCB/NEW.DAT", 0},  // a new file keeps the case it is given
-      {"NODIR\\USERS", "", 3},
-      {"PCB\\USERS\\X", "", 3},  // a file on the way is no directory
-      {"E:\\X", "", 3},          // a drive with no directory in the environment
-  };
-  for (const auto& c : cases) {
-    platform::ResolvedName r = platform::ResolveDosName(c.name, dir.path(), env);
-    EXPECT_EQ(r.error, c.error) << c.name;
-    if (!c.error) {
-      EXPECT_EQ(r.host_path, dir.path() + "/" + c.expected) << c.name;
-    }
-  }
-  platform::ResolvedName d = platform::ResolveDosName("d:\\board\\cnf.dat", dir.path(), env);
-  EXPECT_EQ(d.host_path, drive.path() + "/BOARD/CNF.DAT");
-  platform::ResolvedName abs = platform::ResolveDosName(dir.path() + "/pcb/users", "/nowhere", env);
-  EXPECT_EQ(abs.host_path, dir.path() + "/PCB/USERS") << "modern absolute paths work too";
-  EXPECT_EQ(platform::ResolveDosName("con", dir.path(), env).device, platform::Device::Con);
-  EXPECT_EQ(platform::ResolveDosName("PCB\\NUL.TXT", dir.path(), env).device, platform::Device::Nul);
+  dir.Write("Mixed.Txt", "mixed");
+  dir.Write("MIXED.TXT", "upper");
+  std::filesystem::create_directory_symlink("PCB/Main", dir / "Link");
+  std::filesystem::create_symlink("Missing", dir / "Dangling");
+  const std::map<std::string, std::string> env = {{"VARNEK_DRIVE_Y", ""}};
+  std::string name = c.name;
+  if (const std::size_t at = name.find("{dir}"); at != std::string::npos) name.replace(at, 5, dir.path());
+  const platform::ResolvedName r = platform::ResolveDosName(name, *c.cwd ? c.cwd : dir.path(), env);
+  EXPECT_EQ(r.error, c.error);
+  EXPECT_EQ(r.unmapped_drive, c.unmapped_drive);
+  EXPECT_EQ(r.host_path, *c.expected ? dir.path() + "/" + c.expected : "");
+  EXPECT_EQ(r.exists, c.exists && c.error == 0);
 }
 
-// Names that end in "..", and names with a NUL in them: the drive's
-// directory has no parent, and a name ends at its first NUL, whatever follows.
-struct EdgeCase {
-  const char* name;
-  std::string_view bytes;  // the name as the program gives it
-  const char* expected;    // the host path: "D" for the drive's directory, "." for the run's
-  bool exists;
-};
-void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
-
-class DosNameEdges : public ::testing::TestWithParam<EdgeCase> {};
-
-TEST_P(DosNameEdges, ResolveInsideTheDriveAndUpToTheNul) {
-  TempDir dir, drive;
-  dir.Write("PCB/USERS", "u");
-  drive.Write("BOARD/CNF.DAT", "c");
-  const std::map<std::string, std::string> env = {{"VARNEK_DRIVE_D", drive.path()}};
-  const std::string expected(GetParam().expected);
-  const std::string host = expected.starts_with("D") ? drive.path() + expected.substr(1)
-                                                     : dir.path() + expected.substr(1);
-  const platform::ResolvedName r = platform::ResolveDosName(GetParam().bytes, dir.path(), env);
-  EXPECT_EQ(r.error, 0);
-  EXPECT_EQ(r.host_path, host);
-  EXPECT_EQ(r.exists, GetParam().exists);
-}
-
-using namespace std::string_view_literals;
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DosNameEdges,
-    ::testing::Values(EdgeCase{"DriveThenDotDot", "D:.."sv, "D", true},
-                      EdgeCase{"DriveRootThenDotDot", "D:\\.."sv, "D", true},
-                      EdgeCase{"TwiceAboveADirectory", "d:\\board\\..\\.."sv, "D", true},
-                      EdgeCase{"AboveTheRootOnTheWay", "D:\\..\\..\\BOARD\\CNF.DAT"sv, "D/BOARD/CNF.DAT", true},
-                      EdgeCase{"RelativeClimbsAboveTheRunsDirectory", "PCB\\..\\.."sv, "./..", true},
-                      EdgeCase{"NulEndsTheName", "PCB\\USERS\0junk"sv, "./PCB/USERS", true},
-                      EdgeCase{"NulBeforeDotDot", "PCB\0\\..\\USERS"sv, "./PCB", true},
-                      EdgeCase{"NulOfANewName", "NEW\0.DAT"sv, "./NEW", false}),
-    [](const auto& p) { return std::string(p.param.name); });
+    Cases, DosNamesOnPosix,
+    ::testing::Values(
+        // A drive that no VARNEK_DRIVE_X maps is not found: the host has no
+        // drives of its own.
+        PosixNameCase{"ADriveNoVariableMaps", "E:\\X", "", "", 3, false, 'E'},
+        PosixNameCase{"ADriveSetEmpty", "y:\\X", "", "", 3, false, 'Y'},
+        // Nor network names.
+        PosixNameCase{"ANetworkName", "\\\\server\\share\\USERS", "", "", 3},
+        // A leading separator is the host's root, whatever the run's directory.
+        PosixNameCase{"AModernAbsolutePath", "{dir}/pcb/users", "/nowhere", "PCB/USERS"},
+        // Names equal but for case: the exact one, else the first in byte order.
+        PosixNameCase{"TheExactCase", "Mixed.Txt", "", "Mixed.Txt"},
+        PosixNameCase{"TheOtherExactCase", "MIXED.TXT", "", "MIXED.TXT"},
+        PosixNameCase{"NeitherCase", "mixed.txt", "", "MIXED.TXT"},
+        // Links: followed on the way, an entry of their own at the end.
+        PosixNameCase{"ALinkOnTheWay", "link\\pcboard.dat", "", "Link/PCBOARD.DAT"},
+        PosixNameCase{"DotDotAfterALinkIsAWord", "Link\\..\\USERS", "", "USERS", 0, false},
+        PosixNameCase{"ADanglingLinkIsAnEntry", "DANGLING", "", "Dangling"},
+        PosixNameCase{"ADanglingLinkOnTheWay", "Dangling\\X", "", "Dangling/X", 3, false}),
+    [](const auto& p) { return std::string(p.param.label); });
 
 TEST(DosErrors, HostErrorsMapToDosCodes) {
   const std::pair<int, std::uint16_t> cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5},

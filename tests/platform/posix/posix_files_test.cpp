@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_names.h"
 #include "support/program_run.h"
 
 namespace {
@@ -316,6 +317,7 @@ TEST(FullDisk, AGatheredWriteThatMeetsAFullDiskLaterStopsWith101) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FullDisk,
                          ::testing::Values(FullDiskCase{400, true}, FullDiskCase{23066, true},
-                                           FullDiskCase{400, false}, FullDiskCase{23066, false}));
+                                           FullDiskCase{400, false}, FullDiskCase{23066, false}),
+                         testing_support::NameOfRow());
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "demo_board.h"
 #include "messages/messages.h"
 #include "platform/posix/other_user.h"
+#include "platform/runtime/testing.h"
 #include "support/program_run.h"
 
 namespace {
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"AFirstRunOnAFullDisk", false,
                  [](Board& b) {
                    b.setup.keys = TypedLines({demo::kPcboardDatDosPath, demo::kFormConfigDosPath});
-                   b.setup.before = [](platform::Pc& pc) { pc.InjectDosFault({0x40, 39, 1}); };
+                   b.setup.before = [](platform::Pc& pc) { platform::InjectDosFault(pc, {0x40, 39, 1}); };
                  },
                  101, "",
                  {"varnek: run-time error 101 at {place}: the disk that holds $$TEMP$$.VK ({dir}/$$TEMP$$.VK) is full",

@@ -104,7 +104,7 @@ TEST_P(LockedByANode, TheWriteWaitsForTheLockAndReadsTheRecordAgain) {
   RunResult run = RunIn(dir, {.at_wait = at_wait}, [&](platform::Pc& pc) {
     ViewProgram vp(pc);
     vp.program.names = ListOf(pc, Records());
-    vp.program.SelectedRecord = 2;
+    vp.program.selected_record = 2;
     varnek::RecordView view = ViewOf(Records()[1], Users()[1]);
     std::memcpy(view.user.City, "NEW CITY                ", 24);
     view.form.Level = view.user.SecurityLevel = 50;

@@ -8,6 +8,7 @@
 #undef ReplaceFile
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -139,7 +140,10 @@ TEST_P(HeldOpen, TheRecordsMoveDownInTheFileTheHolderHasOpen) {
 
 INSTANTIATE_TEST_SUITE_P(Sharing, HeldOpen,
                          ::testing::Values(FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE));
+                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE),
+                         [](const ::testing::TestParamInfo<DWORD>& p) {
+                           return std::string(p.param & FILE_SHARE_DELETE ? "ReadWriteAndDelete" : "ReadAndWrite");
+                         });
 
 DWORD AttributesOf(const std::string& path) { return ::GetFileAttributesW(platform::win32::SystemPath(path).c_str()); }
 
@@ -216,49 +220,61 @@ TEST(Replacement, AUserFileHeldByANodeIsWrittenInPlace) {
 
 struct NameCase {
   std::string name;      // as the program gives it
-  std::string expected;  // host path, or "" for an error
-  std::uint16_t error;
+  std::string expected;  // host path
 };
 
-// DOS names on a Windows disk: the system's drives and its case, a drive
-// that VARNEK_DRIVE_X maps, ".." never above a mapped drive, a name ending
-// at its first NUL, a leading separator at the root of the run's drive, and
-// the trailing dots that DOS and Windows drop.
+// What is Windows' own in DOS names (the rules every system shares are in
+// tests/platform/names_test.cpp): drive letters are the system's drives
+// unless VARNEK_DRIVE_X maps one, the run's drive without a separator is
+// the run's directory, and the system finds a name whatever the case of a
+// letter beyond A to Z.
 TEST(DosNames, ResolveOnAWindowsDisk) {
   TempDir dir, drive;
   dir.Write("PCB/USERS", "u");
-  dir.Write("pcb2/Mixed.Dat", "m");
+  std::ofstream(std::filesystem::path(dir.path()) / std::filesystem::path(u8"PCB/Caf\u00e9.Txt")) << "cafe";
   drive.Write("BOARD/CNF.DAT", "c");
   const std::string cwd = platform::host::AbsoluteDirectory(dir.path());
   const std::string mapped = platform::host::AbsoluteDirectory(drive.path());
+  const std::string letter = cwd.substr(0, 1);
   const std::map<std::string, std::string> env = {{"VARNEK_DRIVE_D", mapped}};
-  const std::string root = cwd.substr(0, 3);
   const NameCase cases[] = {
-      {"PCB\\USERS", cwd + "\\PCB\\USERS", 0},
-      {"pcb\\users", cwd + "\\pcb\\USERS", 0},
-      {"PCB2\\MIXED.DAT", cwd + "\\PCB2\\Mixed.Dat", 0},
-      {".\\PCB\\.\\USERS", cwd + "\\PCB\\USERS", 0},
-      {"PCB\\X\\..\\USERS", cwd + "\\PCB\\USERS", 0},  // as the system takes ".."
-      {"PCB\\USERS.", cwd + "\\PCB\\USERS", 0},
-      {"PCB\\NEW.DAT", cwd + "\\PCB\\NEW.DAT", 0},
-      {"NODIR\\USERS", "", 3},
-      {"PCB\\USERS\\X", "", 3},
-      {"d:\\board\\cnf.dat", mapped + "\\board\\CNF.DAT", 0},
-      {"D:\\..\\..\\BOARD\\CNF.DAT", mapped + "\\BOARD\\CNF.DAT", 0},
-      {"D:..", mapped, 0},
-      {std::string("PCB\\USERS\0junk", 14), cwd + "\\PCB\\USERS", 0},  // a name ends at its first NUL
-      {cwd + "\\PCB\\USERS", cwd + "\\PCB\\USERS", 0},
-      {cwd.substr(2) + "\\PCB\\USERS", root + cwd.substr(3) + "\\PCB\\USERS", 0},
+      {cwd + "\\PCB\\USERS", cwd + "\\PCB\\USERS"},
+      {letter + ":PCB\\USERS", cwd + "\\PCB\\USERS"},  // the run's drive: relative to the run's directory
+      {"PCB\\CAF\x90.TXT", cwd + "\\PCB\\Caf\xC3\xA9.Txt"},  // code page 437's capital E acute
   };
   for (const auto& c : cases) {
     platform::ResolvedName r = platform::ResolveDosName(c.name, cwd, env);
-    EXPECT_EQ(r.error, c.error) << c.name;
-    if (!c.error) {
-      EXPECT_EQ(r.host_path, c.expected) << c.name;
-    }
+    EXPECT_EQ(r.error, 0) << c.name;
+    EXPECT_TRUE(r.exists) << c.name;
+    EXPECT_EQ(r.host_path, c.expected) << c.name;
   }
-  EXPECT_EQ(platform::ResolveDosName("con", cwd, env).device, platform::Device::Con);
-  EXPECT_EQ(platform::ResolveDosName("PCB\\NUL.TXT", cwd, env).device, platform::Device::Nul);
+  // A drive VARNEK_DRIVE_X maps is the mapped directory, the run's own too.
+  const std::map<std::string, std::string> run_drive_mapped = {{"VARNEK_DRIVE_" + letter, mapped}};
+  EXPECT_EQ(platform::ResolveDosName(letter + ":BOARD\\CNF.DAT", cwd, run_drive_mapped).host_path,
+            mapped + "\\BOARD\\CNF.DAT");
+}
+
+// A name given by its short form (as a DOS program knows it) leads to the
+// entry's own name.
+TEST(DosNames, AShortNameLeadsToTheLongOne) {
+  TempDir dir;
+  dir.Write("A Long Directory Name/Records File.Dat", "r");
+  const std::string cwd = platform::host::AbsoluteDirectory(dir.path());
+  const std::wstring long_path = platform::win32::SystemPath(cwd + "\\A Long Directory Name\\Records File.Dat");
+  std::wstring short_path(MAX_PATH * 4, L'\0');
+  const DWORD n = ::GetShortPathNameW(long_path.c_str(), short_path.data(), static_cast<DWORD>(short_path.size()));
+  short_path.resize(n);
+  // The directory's and the file's short names, below the run's directory.
+  const std::string full_short = platform::win32::HostPath(short_path);
+  const std::size_t file_at = full_short.find_last_of('\\');
+  const std::string short_name =
+      file_at == std::string::npos ? "" : full_short.substr(full_short.find_last_of('\\', file_at - 1) + 1);
+  if (n == 0 || short_name.empty() || short_name.find(' ') != std::string::npos)
+    GTEST_SKIP() << "no short names on this disk";
+  const platform::ResolvedName r = platform::ResolveDosName(short_name, cwd, {});
+  EXPECT_EQ(r.error, 0) << short_name;
+  EXPECT_TRUE(r.exists) << short_name;
+  EXPECT_EQ(r.host_path, cwd + "\\A Long Directory Name\\Records File.Dat") << short_name;
 }
 
 // A board deeper than the 260 characters of the system's short paths is

@@ -2,6 +2,7 @@
 
 #include "frame/startup.h"
 #include "messages/messages.h"
+#include "platform/console/colors.h"
 #include "records/browser.h"
 #include "records/form_record.h"
 #include "run/program.h"
@@ -22,8 +23,8 @@ void PrepareScreen(platform::Pc& pc) {
 // on black, the standard font, cleared.
 void ShutDown(platform::Pc& pc) {
   SetCursorVisible(pc, true);
-  pc.TextBackground(0);
-  pc.TextColor(7);
+  pc.TextBackground(platform::color::kBlack);
+  pc.TextColor(platform::color::kLightGray);
   LoadScreenFont(pc, ScreenFont::Standard);
   pc.ClrScr();
 }
@@ -50,9 +51,9 @@ void RunVarnek(platform::Pc& pc) {
   PrepareScreen(pc);  // also clears the loading screen
   program.browser.Previous = program.browser.Current = program.browser.PageTop = 1;
   do {
-    program.SelectedRecord = BrowseList(pc, program.browser, program.names);
-    if (program.SelectedRecord != 0) ViewRecord(program);
-  } while (program.SelectedRecord != 0);
+    program.selected_record = BrowseList(pc, program.browser, program.names);
+    if (program.selected_record != 0) ViewRecord(program);
+  } while (program.selected_record != 0);
   ShutDown(pc);
 }
 
