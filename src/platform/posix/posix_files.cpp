@@ -18,12 +18,6 @@
 #include "platform/dos/names.h"
 #include "platform/posix/host_errors.h"
 
-namespace platform {
-
-std::uint16_t ReadWriteError(int err) { return err == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(err); }
-
-}  // namespace platform
-
 namespace platform::host {
 namespace {
 
