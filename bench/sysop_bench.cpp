@@ -112,8 +112,8 @@ fs::path OneRecordBoard() {
 // A copy of the records board to delete in, its RECORDS.DAT made afresh
 // for each deletion (on the disk and in the page cache, as a board's file is
 // when the SysOp deletes), with no trash and no leftover of an earlier run.
-// For another user of the board's group the directory and RECORDS.DAT are
-// the group's to write, as on a board where the SysOp is not the files'
+// For another user of the board's group the board's directories and files
+// are the group's to write, as on a board where the SysOp is not the files'
 // owner.
 fs::path FreshDeletionBoard(bool other_user) {
   const fs::path master = bench::RecordsBoard();
@@ -130,11 +130,13 @@ fs::path FreshDeletionBoard(bool other_user) {
   for (const char* left : {"VARNEK.DEL", "VARNEK.JNL", "$$TMP$$.VK", "COPY.DAT"}) fs::remove(work / left);
   bench::CopySynced(master / demo::kRecordsDatFile, work / demo::kRecordsDatFile);
   if (other_user) {
-    for (const fs::path& p : {work, work / demo::kRecordsDatFile}) {
+    // Every file of the board: the program opens its files to read and write.
+    std::vector<fs::path> all = {work};
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(work)) all.push_back(e.path());
+    for (const fs::path& p : all) {
       if (::chown(p.c_str(), 0, bench::kOtherUser) != 0) std::fprintf(stderr, "cannot give %s to the group\n", p.c_str());
+      ::chmod(p.c_str(), fs::is_directory(p) ? 02775 : 0664);
     }
-    ::chmod(work.c_str(), 02775);
-    ::chmod((work / demo::kRecordsDatFile).c_str(), 0664);
   }
   return work;
 }

@@ -8,6 +8,7 @@
 // before they are read, so that it serves many together.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -65,8 +66,10 @@ class StridedReader {
   std::condition_variable work_;  // jobs to take, or the end: the helpers wait for it
   std::condition_variable done_;  // no job left running: the caller waits for it
   std::vector<Job> jobs_;
-  int running_ = 0;  // jobs taken and not yet done
-  bool stopping_ = false;
+  // Changed under the mutex; read without it by a thread that watches.
+  std::atomic<int> queued_{0};   // jobs_.size()
+  std::atomic<int> running_{0};  // jobs taken and not yet done
+  std::atomic<bool> stopping_{false};
   bool started_ = false;
   host::ReadQueue* queue_ = nullptr;  // the caller's: each helper has its own
   std::vector<std::thread> threads_;

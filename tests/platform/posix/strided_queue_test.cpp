@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,30 @@ TEST_P(Reads, GiveTheDosErrorOfAFailedRead) {
   reader.ReadAhead(f.file(), 0, static_cast<std::int64_t>(bytes.size()), w);
   ASSERT_EQ(w.chunks, 64);
   for (const std::string& chunk : Chunks(w)) EXPECT_EQ(chunk, "error 5");
+}
+
+// The file is the caller's alone again once its reads are done: closing
+// its descriptor releases it, and with it the lock it held (a queue that
+// kept the file for its next reads would keep the lock too).
+TEST_P(Reads, LeaveTheFileToItsDescriptor) {
+  TempDir dir;
+  const std::string bytes = StridedFile(300, 4096);
+  dir.Write("HEADS.DAT", bytes);
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  StridedReader reader;  // its queues outlive the descriptor
+  {
+    OpenFd f(dir / "HEADS.DAT", O_RDWR);
+    ASSERT_EQ(::fcntl(f.fd, F_OFD_SETLK, &whole), 0);
+    StridedWindow w;
+    w.stride = 4096;
+    w.count = 26;
+    reader.ReadAhead(f.file(), 0, static_cast<std::int64_t>(bytes.size()), w);
+    ASSERT_EQ(Chunks(w)[63], ReadOf(bytes, 63 * 4096, 26));
+  }
+  OpenFd other(dir / "HEADS.DAT", O_RDWR);
+  EXPECT_EQ(::fcntl(other.fd, F_OFD_SETLK, &whole), 0) << "the file is still held: " << std::strerror(errno);
 }
 
 // A queue whose submission fails (the first of a thread's, before anything
