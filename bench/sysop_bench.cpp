@@ -238,7 +238,13 @@ void BM_LoadAgainstCat(benchmark::State& state) {
   const fs::path one = OneRecordBoard();
   const fs::path records = big / demo::kRecordsDatFile;
   std::vector<double> ratios, load_ms, cat_ms;
-  if (!cold) bench::Warm(records);
+  // The page cache as cat leaves it: a file read from the disk in small
+  // pieces (the cold rounds' loads) is kept in small pages, which cat then
+  // reads about three times slower, and the ratio would flatter the load.
+  if (!cold) {
+    bench::Evict(records);
+    bench::Warm(records);
+  }
   for (auto _ : state) {
     if (cold) bench::Evict(records);
     const double cat = CatSeconds(state, records);
