@@ -57,8 +57,15 @@ screenshots:
 	@cmake --build $(DEMO_BUILD) -j $(JOBS) --target make-screenshots
 	@$(DEMO_BUILD)/tools/make-screenshots docs/screenshots
 
+# Every benchmark; the last, the real program as the SysOp waits for it,
+# ends with each figure beside its goal.
 bench: build
-	@for b in $(BUILD)/bench/*; do [ -x "$$b" ] && "$$b"; done
+	@status=0; \
+	for b in $(BUILD)/bench/*; do \
+	  if [ -f "$$b" ] && [ -x "$$b" ] && [ "$${b##*/}" != sysop_bench ]; then "$$b" || status=1; fi; \
+	done; \
+	$(BUILD)/bench/sysop_bench || status=1; \
+	exit $$status
 
 # The program and its manual page under $(DESTDIR)$(PREFIX).
 install:

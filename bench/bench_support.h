@@ -13,6 +13,7 @@
 #include <map>
 #include <string>
 
+#include "demo_board.h"
 #include "platform/runtime/pc.h"
 
 namespace bench {
@@ -48,6 +49,25 @@ inline fs::path KeptDirectory(const std::string& name, const std::function<void(
     std::ofstream(done) << "complete\n";
   }
   return dir;
+}
+
+// The big boards: RECORDS.DAT of 32767 records (755 MB) with a user file of
+// their callers; the view's board has a user file of 100,000 records
+// (40 MB), the big board's callers first and then more, so that a lookup
+// reads far into it.
+inline constexpr std::size_t kBigRecords = 32767;
+inline constexpr std::size_t kViewUsers = 100000;
+
+inline fs::path RecordsBoard() {
+  return KeptDirectory("records-board", [](const fs::path& d) { demo::MakeBigBoard(d, kBigRecords); });
+}
+
+inline fs::path ViewBoard() {
+  return KeptDirectory("view-board", [](const fs::path& d) {
+    demo::MakeBigBoard(d, kBigRecords);
+    std::ofstream out(d / demo::kUserFile, std::ios::binary | std::ios::trunc);
+    for (std::size_t i = 0; i < kViewUsers; ++i) out << demo::UserRecordBytes(demo::BigCaller(i));
+  });
 }
 
 // Puts what was written to the file on the disk, so that a benchmark does

@@ -1,19 +1,13 @@
-// The record store on a RECORDS.DAT of 32767 records (755 MB), each figure
-// beside its baseline from the same run: loading the name list against cat
-// of the file (from the disk and from the page cache), a deletion against cp
-// and sync of the same file, the parts of a deletion, paging to the last
-// page, and the peak memory of a load of 32767 records.
+// The record store's parts on a RECORDS.DAT of 32767 records (755 MB), in
+// this process: loading the name list alone, the parts of a deletion beside
+// the tools' cp, sync and mv, and paging to the last page. What the SysOp
+// waits for, the real program from its start to its exit, is
+// bench/sysop_bench.cpp's.
 //
 // Run: build/bench/records_bench. The board is written once under
 // build/bench-data (VARNEK_BENCH_DATA elsewhere) and kept for later runs.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "bench_support.h"
@@ -22,7 +16,6 @@
 #include "platform/runtime/testing.h"
 #include "platform/scripted/scripted_host.h"
 #include "records/browser.h"
-#include "records/delete_record.h"
 #include "records/form_record.h"
 
 namespace {
@@ -34,11 +27,11 @@ using bench::In;
 using bench::Quoted;
 using bench::SecondsSince;
 
-constexpr std::size_t kRecords = 32767;
+constexpr std::size_t kRecords = bench::kBigRecords;
 
 struct Board {
   Board() {
-    master = bench::KeptDirectory("records-board", [](const fs::path& d) { demo::MakeBigBoard(d, kRecords); });
+    master = bench::RecordsBoard();
     work = bench::DataDirectory() / "records-work";
     fs::remove_all(work);
     fs::create_directories(work);
@@ -85,81 +78,23 @@ double TimedLoad(benchmark::State& state, const fs::path& dir) {
   return seconds;
 }
 
-// Loading the list against cat of the file, alternately in each iteration;
-// state.range(0): 1 when both read the file from the disk, 0 from the page
-// cache. The goal is load_per_cat <= 0.3.
-void BM_LoadAgainstCat(benchmark::State& state) {
+// The name list's load alone, from the page cache or (state.range(0) 1)
+// from the disk.
+void BM_LoadNameList(benchmark::State& state) {
   const Board& board = TheBoard();
   const bool cold = state.range(0) != 0;
-  const std::string cat = "cat " + Quoted(board.Records()) + " > /dev/null";
   if (!cold) bench::Warm(board.Records());
-  double cat_s = 0, load_s = 0;
+  double load_s = 0;
   for (auto _ : state) {
-    if (cold) Evict(board.Records());
-    cat_s += TimedShell(state, cat);
     if (cold) Evict(board.Records());
     load_s += TimedLoad(state, board.master);
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["cat_ms"] = cat_s / n * 1000;
-  state.counters["load_ms"] = load_s / n * 1000;
-  state.counters["load_per_cat"] = load_s / cat_s;
-  state.counters["goal_per_cat"] = 0.3;
+  state.counters["load_ms"] = load_s / static_cast<double>(state.iterations()) * 1000;
 }
 
 // A fresh RECORDS.DAT in the work directory, on the disk and in the page
 // cache, as a board's file is when the SysOp deletes.
 void PrepareWorkFile(const Board& board) { bench::CopySynced(board.Records(), board.work / "RECORDS.DAT"); }
-
-// One deletion of record `record` in the work directory. `delete_s` is the
-// time the SysOp waits; `release_s` what the old file's release takes after
-// it, off the program's thread (it ends before the PC does).
-void TimedDeletion(benchmark::State& state, const Board& board, std::int16_t record, double& delete_s,
-                   double& release_s) {
-  PrepareWorkFile(board);
-  Clock::time_point deleted;
-  {
-    platform::ScriptedHost host;
-    platform::Pc pc(host, In(board.work));
-    varnek::NameList list;
-    std::int16_t current = record;
-    pc.Run([&](platform::Pc& p) {
-      varnek::LoadNameList(p, list);
-      const auto start = Clock::now();
-      varnek::DeleteRecord(p, current, list);
-      deleted = Clock::now();
-      delete_s = std::chrono::duration<double>(deleted - start).count();
-    });
-    if (list.Count != static_cast<std::int32_t>(kRecords - 1)) state.SkipWithError("the record was not deleted");
-    FreeList(pc, list);
-  }
-  release_s = SecondsSince(deleted);
-}
-
-// Deleting a record against cp and sync of the same file, alternately in
-// each iteration; state.range(0) is the record deleted. The goal is
-// delete_per_cp_sync <= 1.0.
-void BM_DeleteAgainstCpSync(benchmark::State& state) {
-  const Board& board = TheBoard();
-  const fs::path copy = board.work / "COPY.DAT";
-  const std::string cp_sync = "cp " + Quoted(board.Records()) + " " + Quoted(copy) + " && sync " + Quoted(copy);
-  bench::Warm(board.Records());
-  double cp_sync_s = 0, delete_s = 0, release_s = 0;
-  for (auto _ : state) {
-    cp_sync_s += TimedShell(state, cp_sync);
-    fs::remove(copy);
-    double d = 0, r = 0;
-    TimedDeletion(state, board, static_cast<std::int16_t>(state.range(0)), d, r);
-    delete_s += d;
-    release_s += r;
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["cp_sync_ms"] = cp_sync_s / n * 1000;
-  state.counters["delete_ms"] = delete_s / n * 1000;
-  state.counters["release_ms"] = release_s / n * 1000;
-  state.counters["delete_per_cp_sync"] = delete_s / cp_sync_s;
-  state.counters["goal_per_cp_sync"] = 1.0;
-}
 
 // What each part of a deletion of record 1 costs, done with the platform's
 // calls as the rewrite does them: the copy, the final flush, the
@@ -251,49 +186,11 @@ void BM_PageToTheLastPage(benchmark::State& state) {
   }
 }
 
-// The peak memory (maximum resident set) of a process that loads the list
-// of 32767 records and deletes record 1, against the same process that
-// loads nothing. The goal is peak_kib under 16 MiB.
-void BM_PeakMemory(benchmark::State& state) {
-  const Board& board = TheBoard();
-  auto peak_kib = [&](bool load) -> double {
-    if (load) PrepareWorkFile(board);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-      platform::ScriptedHost host;
-      platform::Pc pc(host, In(board.work));
-      varnek::NameList list;
-      std::int16_t current = 1;
-      pc.Run([&](platform::Pc& p) {
-        if (!load) return;
-        varnek::LoadNameList(p, list);
-        varnek::DeleteRecord(p, current, list);
-      });
-      ::_exit(0);
-    }
-    int status = 0;
-    struct rusage usage {};
-    ::wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("the child failed");
-    return static_cast<double>(usage.ru_maxrss);
-  };
-  double peak = 0, idle = 0;
-  for (auto _ : state) {
-    peak = peak_kib(true);
-    idle = peak_kib(false);
-  }
-  state.counters["peak_kib"] = peak;
-  state.counters["without_load_kib"] = idle;
-  state.counters["goal_kib"] = 16 * 1024;
-}
-
 }  // namespace
 
-BENCHMARK(BM_LoadAgainstCat)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1)->UseRealTime();
-BENCHMARK(BM_DeleteAgainstCpSync)->Unit(benchmark::kMillisecond)->Iterations(5)->ArgName("record")->Arg(1)->Arg(16384)->UseRealTime();
+BENCHMARK(BM_LoadNameList)->Unit(benchmark::kMillisecond)->Iterations(10)->ArgName("cold")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_DeletionParts)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("refused")->Arg(0)->Arg(1)->UseRealTime();
 BENCHMARK(BM_CpSyncAndReplaceParts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_PageToTheLastPage)->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_PeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK_MAIN();

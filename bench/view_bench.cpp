@@ -1,12 +1,12 @@
-// The record view's file work on a big board: the lookup in a user file of
-// 100,000 records (40 MB) against reading it with cat, and writing changes
-// with a 32767-record RECORDS.DAT (755 MB) and that user file against
-// copying both files with cp (and with cp and sync, since each pass puts its
-// copy on disk before it replaces the file).
+// The record view's file work on a big board, in this process: the lookup
+// in a user file of 100,000 records (40 MB) against reading it with cat, and
+// writing changes with a 32767-record RECORDS.DAT (755 MB) and that user
+// file beside copying both files with cp (with and without sync). What the
+// SysOp waits for, from Esc in the real program's record view to the list
+// back, is bench/sysop_bench.cpp's.
 //
 // Run: build/bench/view_bench (the board is written once under
-// build/bench-data and kept). BM_WriteChangesAgainstCp times both in every
-// iteration and reports their ratio.
+// build/bench-data and kept).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -32,23 +32,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kRecords = 32767;
-constexpr std::size_t kUsers = 100000;
+constexpr std::size_t kRecords = bench::kBigRecords;
+constexpr std::size_t kUsers = bench::kViewUsers;
 
 struct Board {
-  Board() {
-    dir = bench::KeptDirectory("view-board", [](const fs::path& d) {
-      demo::MakeBigBoard(d, kRecords);
-      // The user file: 100,000 records, the big board's callers first and
-      // then more, written record by record.
-      std::ofstream out(d / demo::kUserFile, std::ios::binary | std::ios::trunc);
-      for (std::size_t i = 0; i < kUsers; ++i) {
-        demo::Caller c = demo::BigCaller(i);
-        out << demo::UserRecordBytes(c);
-      }
-    });
-    last_user = demo::BigCaller(kUsers - 1);
-  }
+  Board() : dir(bench::ViewBoard()), last_user(demo::BigCaller(kUsers - 1)) {}
   fs::path Users() const { return dir / demo::kUserFile; }
   fs::path Records() const { return dir / demo::kRecordsDatFile; }
   fs::path dir;
@@ -153,39 +141,11 @@ void BM_WriteChanges(benchmark::State& state) {
   for (auto _ : state) WriteChangesOnce(state, board);
 }
 
-// Both in each iteration, alternately, so that they see the same machine.
-// The goal is write_per_cp_sync <= 1.0.
-void BM_WriteChangesAgainstCp(benchmark::State& state) {
-  const Board& board = TheBoard();
-  using Clock = std::chrono::steady_clock;
-  bench::Warm(board.Records());
-  bench::Warm(board.Users());
-  double cp_s = 0, cp_sync_s = 0, write_s = 0;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    CopyBoth(state, board, false);
-    auto t1 = Clock::now();
-    CopyBoth(state, board, true);
-    auto t2 = Clock::now();
-    cp_s += std::chrono::duration<double>(t1 - t0).count();
-    cp_sync_s += std::chrono::duration<double>(t2 - t1).count();
-    write_s += WriteChangesOnce(state, board);
-  }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["cp_ms"] = cp_s / n * 1000;
-  state.counters["cp_sync_ms"] = cp_sync_s / n * 1000;
-  state.counters["write_ms"] = write_s / n * 1000;
-  state.counters["write_per_cp"] = write_s / cp_s;
-  state.counters["write_per_cp_sync"] = write_s / cp_sync_s;
-  state.counters["goal_per_cp_sync"] = 1.0;
-}
-
 }  // namespace
 
 BENCHMARK(BM_CatUserFile)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_FindUserRecordLast)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_CpBoth)->Unit(benchmark::kMillisecond)->Iterations(3)->ArgName("sync")->Arg(0)->Arg(1);
 BENCHMARK(BM_WriteChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WriteChangesAgainstCp)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -239,8 +239,11 @@ void StartWriteback(OpenHandle& h) {
 }  // namespace
 
 // Writes what small writes gathered. A disk that takes fewer bytes than
-// asked is full.
+// asked is full. With nothing gathered there is nothing to write out either:
+// a handle that only reads (the list's load) moves far, and asks the disk
+// for nothing.
 std::uint16_t FlushWrites(OpenHandle& h) {
+  if (h.write_behind.empty()) return 0;
   std::size_t done = 0;
   std::uint16_t error = 0;
   while (done < h.write_behind.size()) {

@@ -14,5 +14,7 @@ std::uint32_t LocalMillisSinceMidnight();
 LocalTime LocalNow();
 // Lets ms milliseconds pass, never fewer.
 void SleepMs(std::uint32_t ms);
+// Microseconds on a clock that only goes forward, from no particular start.
+std::int64_t MonotonicMicros();
 
 }  // namespace platform

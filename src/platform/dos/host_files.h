@@ -187,4 +187,19 @@ void SyncData(HostFile f);
 bool InMemory(HostFile f, std::int64_t at);
 void WillNeed(HostFile f, std::int64_t at, std::int64_t length);
 
+// ---- Many reads with one call -------------------------------------------------
+// A queue that hands the system many positioned reads at once (io_uring on
+// Linux), for one thread at a time. None (nullptr) where the system has none
+// or refuses it: the caller then reads one read at a time.
+struct ReadQueue;
+ReadQueue* OpenReadQueue();
+void CloseReadQueue(ReadQueue* queue);
+// Reads `chunks` chunks of `count` bytes, chunk k at `at` + k x `stride` into
+// `buffer` + k x `count`, each as far as ReadAt's one after the other would
+// (to `count` bytes or the file's end); got[k] is its bytes, or minus the DOS
+// error of its read. False where the queue itself failed: the chunks are then
+// to be read otherwise, and the queue is of no more use but to be closed.
+bool QueueStridedReads(ReadQueue& queue, HostFile f, char* buffer, std::uint16_t count, std::int64_t at,
+                       std::int64_t stride, std::int64_t chunks, std::int32_t* got);
+
 }  // namespace platform::host

@@ -2,11 +2,38 @@
 
 #include <algorithm>
 
+#include "platform/dos/host_clock.h"
+
 namespace platform {
 namespace {
 
 constexpr std::int64_t kMostChunks = 1024;  // a window's most: the list's percentage moves between windows
 constexpr int kMostThreads = 4;
+// How long a thread that waits for the others (or for the next window)
+// watches for them before it sleeps: windows come about every half
+// millisecond while the list loads, and waking a sleeping thread can cost
+// a good part of that.
+constexpr std::int64_t kWatchForMicros = 2000;
+
+// A short pause in a loop that watches memory.
+void Relax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Watches until `done` holds or the time is up; whether it held.
+template <typename Done>
+bool WatchFor(Done done) {
+  const std::int64_t until = MonotonicMicros() + kWatchForMicros;
+  for (int i = 0;; ++i) {
+    if (done()) return true;
+    if ((i & 63) == 63 && MonotonicMicros() >= until) return false;
+    Relax();
+  }
+}
 
 // Whether the chunk's bytes are in memory.
 bool InMemory(HostFile file, const StridedWindow& w, std::int64_t k) {
@@ -20,12 +47,14 @@ StridedReader::~StridedReader() {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
   for (std::thread& t : threads_) t.join();
+  host::CloseReadQueue(queue_);
 }
 
 void StridedReader::Start() {
   started_ = true;
+  queue_ = host::OpenReadQueue();
   const unsigned cores = std::thread::hardware_concurrency();
   const int helpers = std::min<int>(kMostThreads, cores > 1 ? static_cast<int>(cores) - 1 : 0);
   for (int i = 0; i < helpers; ++i) {
@@ -37,7 +66,15 @@ void StridedReader::Start() {
   }
 }
 
-void StridedReader::ReadChunks(HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to) {
+void StridedReader::ReadChunks(host::ReadQueue*& queue, HostFile file, StridedWindow& w, std::int64_t from,
+                               std::int64_t to) {
+  if (queue != nullptr) {
+    if (host::QueueStridedReads(*queue, file, w.bytes.data() + from * w.count, w.count, w.first + from * w.stride,
+                                w.stride, to - from, w.got.data() + from))
+      return;
+    host::CloseReadQueue(queue);
+    queue = nullptr;
+  }
   for (std::int64_t k = from; k < to; ++k) {
     char* p = w.bytes.data() + k * w.count;
     std::int32_t got = 0;
@@ -84,36 +121,51 @@ void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t
   std::unique_lock<std::mutex> lock(mutex_);
   for (std::int64_t from = per; from < w.chunks; from += per)
     jobs_.push_back(Job{file, &w, from, std::min(w.chunks, from + per)});
+  queued_ = static_cast<int>(jobs_.size());
   const bool helped = !jobs_.empty();
   lock.unlock();
-  if (helped) changed_.notify_all();
-  ReadChunks(file, w, 0, std::min(per, w.chunks));
+  if (helped) work_.notify_all();
+  ReadChunks(queue_, file, w, 0, std::min(per, w.chunks));
   lock.lock();
   // The caller takes what no helper has taken yet, then waits for the rest.
   while (!jobs_.empty()) {
     Job job = jobs_.back();
     jobs_.pop_back();
+    queued_ = static_cast<int>(jobs_.size());
     lock.unlock();
-    ReadChunks(job.file, *job.window, job.from, job.to);
+    ReadChunks(queue_, job.file, *job.window, job.from, job.to);
     lock.lock();
   }
-  changed_.wait(lock, [this] { return running_ == 0; });
+  if (running_ != 0) {
+    lock.unlock();
+    WatchFor([this] { return running_.load(std::memory_order_acquire) == 0; });
+    lock.lock();
+  }
+  done_.wait(lock, [this] { return running_ == 0; });
 }
 
 void StridedReader::Work() {
+  host::ReadQueue* queue = host::OpenReadQueue();
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
-    if (stopping_) return;
+    if (!stopping_ && jobs_.empty()) {
+      lock.unlock();
+      WatchFor([this] { return queued_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
+      lock.lock();
+    }
+    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    if (stopping_) break;
     Job job = jobs_.back();
     jobs_.pop_back();
+    queued_ = static_cast<int>(jobs_.size());
     ++running_;
     lock.unlock();
-    ReadChunks(job.file, *job.window, job.from, job.to);
+    ReadChunks(queue, job.file, *job.window, job.from, job.to);
     lock.lock();
-    --running_;
-    changed_.notify_all();
+    if (--running_ == 0 && jobs_.empty()) done_.notify_one();
   }
+  lock.unlock();
+  host::CloseReadQueue(queue);
 }
 
 }  // namespace platform

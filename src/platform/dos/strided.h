@@ -1,11 +1,14 @@
 // Small reads that stride through a file (a record's first bytes, record
 // after record), read ahead many at once. One read call each would wait on
 // the system for every record; the reads ahead are shared among a few
-// threads, which the kernel serves side by side, and, where the pages are not
-// in memory, the disk is asked for the next ones before they are read, so
-// that it serves many together.
+// threads, which the kernel serves side by side, each thread handing its
+// share to the system in one queue of reads where the system has one
+// (host::ReadQueue: io_uring) and one read at a time where it has none; and,
+// where the pages are not in memory, the disk is asked for the next ones
+// before they are read, so that it serves many together.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -54,15 +57,21 @@ class StridedReader {
   };
   void Work();
   void Start();
-  static void ReadChunks(HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to);
+  // Through the thread's queue while it has one; a queue that fails is
+  // closed, and the thread reads one read at a time from then on.
+  static void ReadChunks(host::ReadQueue*& queue, HostFile file, StridedWindow& w, std::int64_t from, std::int64_t to);
   static void Advise(HostFile file, const StridedWindow& w, std::int64_t from_chunk_offset, std::int64_t chunks);
 
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;  // jobs to take, or the end: the helpers wait for it
+  std::condition_variable done_;  // no job left running: the caller waits for it
   std::vector<Job> jobs_;
-  int running_ = 0;  // jobs taken and not yet done
-  bool stopping_ = false;
+  // Changed under the mutex; read without it by a thread that watches.
+  std::atomic<int> queued_{0};   // jobs_.size()
+  std::atomic<int> running_{0};  // jobs taken and not yet done
+  std::atomic<bool> stopping_{false};
   bool started_ = false;
+  host::ReadQueue* queue_ = nullptr;  // the caller's: each helper has its own
   std::vector<std::thread> threads_;
 };
 

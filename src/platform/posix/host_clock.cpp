@@ -34,4 +34,10 @@ void SleepMs(std::uint32_t ms) {
   }
 }
 
+std::int64_t MonotonicMicros() {
+  struct timespec now {};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<std::int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
 }  // namespace platform

@@ -22,6 +22,8 @@ std::uint16_t KeepError(std::uint16_t error, int err) {
   return error;
 }
 
+std::uint16_t ReadWriteError(int err) { return err == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(err); }
+
 namespace host {
 
 void ForgetError() { kept_errno = 0; }

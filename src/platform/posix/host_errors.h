@@ -15,6 +15,10 @@ struct FileStamp;
 // for it (host::ErrorWords).
 std::uint16_t DosErrorFromErrno(int err);
 
+// The DOS error of a failed read or write: EBADF is a handle without that
+// access (5), not a handle that is not open.
+std::uint16_t ReadWriteError(int err);
+
 // A refusal of the room's own, DOS's `error`, kept with the errno that says
 // why (0 for none: a FIFO refused has no word of the system's).
 std::uint16_t KeepError(std::uint16_t error, int err);

@@ -23,9 +23,6 @@ namespace {
 
 int Fd(HostFile f) { return static_cast<int>(f); }
 
-// A read or write error: EBADF is a handle without that access.
-std::uint16_t IoError(int err) { return err == EBADF ? doserr::kAccessDenied : DosErrorFromErrno(err); }
-
 }  // namespace
 
 bool Writable(const std::string& path) {
@@ -197,7 +194,7 @@ std::uint16_t ReadAt(HostFile f, void* buffer, std::size_t count, std::int64_t a
   ssize_t n;
   do n = ::pread(Fd(f), buffer, count, at);
   while (n < 0 && errno == EINTR);
-  if (n < 0) return IoError(errno);
+  if (n < 0) return ReadWriteError(errno);
   got = static_cast<std::size_t>(n);
   return 0;
 }
@@ -213,7 +210,7 @@ std::uint16_t WriteAt(HostFile f, const void* buffer, std::size_t count, std::in
     full = true;
     return KeepError(0, errno);  // the disk's words for the short write
   }
-  if (n < 0) return IoError(errno);
+  if (n < 0) return ReadWriteError(errno);
   written = static_cast<std::size_t>(n);
   return 0;
 }
@@ -234,7 +231,7 @@ std::uint16_t AppendToFile(HostFile f, const void* buffer, std::size_t count, st
     full = true;
     return 0;
   }
-  if (n < 0) return IoError(err);
+  if (n < 0) return ReadWriteError(err);
   if (end < 0) return DosErrorFromErrno(errno);
   written = static_cast<std::size_t>(n);
   at = static_cast<std::int64_t>(end) - n;

@@ -45,4 +45,11 @@ void SleepMs(std::uint32_t ms) {
   while (const DWORD left = wait.LeftMs()) ::Sleep(left);
 }
 
+std::int64_t MonotonicMicros() {
+  LARGE_INTEGER frequency, now;
+  ::QueryPerformanceFrequency(&frequency);
+  ::QueryPerformanceCounter(&now);
+  return now.QuadPart / frequency.QuadPart * 1000000 + now.QuadPart % frequency.QuadPart * 1000000 / frequency.QuadPart;
+}
+
 }  // namespace platform

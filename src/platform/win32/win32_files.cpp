@@ -364,4 +364,17 @@ bool InMemory(HostFile, std::int64_t) { return true; }
 
 void WillNeed(HostFile, std::int64_t, std::int64_t) {}
 
+// No queue of many reads here: the reads ahead are read one at a time, by a
+// few threads side by side.
+struct ReadQueue {};
+
+ReadQueue* OpenReadQueue() { return nullptr; }
+
+void CloseReadQueue(ReadQueue* queue) { delete queue; }
+
+bool QueueStridedReads(ReadQueue&, HostFile, char*, std::uint16_t, std::int64_t, std::int64_t, std::int64_t,
+                       std::int32_t*) {
+  return false;
+}
+
 }  // namespace platform::host
