@@ -8,7 +8,7 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t kMostChunks = 1024;  // a window's most: the list's percentage moves between windows
-constexpr int kMostThreads = 4;
+constexpr int kMostThreads = 8;
 // How long a thread that waits for the others (or for the next window)
 // watches for them before it sleeps: windows come about every half
 // millisecond while the list loads, and waking a sleeping thread can cost
