@@ -8,7 +8,6 @@ namespace platform {
 namespace {
 
 constexpr std::int64_t kMostChunks = 1024;  // a window's most: the list's percentage moves between windows
-constexpr int kMostThreads = 8;
 // How long a thread that waits for the others (or for the next window)
 // watches for them before it sleeps: windows come about every half
 // millisecond while the list loads, and waking a sleeping thread can cost
@@ -56,7 +55,7 @@ void StridedReader::Start() {
   started_ = true;
   queue_ = host::OpenReadQueue();
   const unsigned cores = std::thread::hardware_concurrency();
-  const int helpers = std::min<int>(kMostThreads, cores > 1 ? static_cast<int>(cores) - 1 : 0);
+  const int helpers = std::min<int>(kMostHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
   for (int i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this] { Work(); });

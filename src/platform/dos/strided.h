@@ -40,6 +40,10 @@ struct StridedWindow {
 
 class StridedReader {
  public:
+  // Threads that read beside the caller, at most (fewer on a machine with
+  // fewer cores).
+  static constexpr int kMostHelpers = 8;
+
   StridedReader() = default;
   ~StridedReader();
   StridedReader(const StridedReader&) = delete;

@@ -232,7 +232,7 @@ TEST_P(Reads, GoOnOneByOneWhereAQueueFails) {
     }
     platform::host::before_submission_for_tests = nullptr;
     // Each thread submits at most `failing` times, however many windows.
-    EXPECT_LE(submissions.load(), 5 * failing);
+    EXPECT_LE(submissions.load(), (StridedReader::kMostHelpers + 1) * failing);
   }
 }
 
