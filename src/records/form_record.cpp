@@ -76,12 +76,18 @@ void LoadNameList(platform::Pc& pc, NameList& list) {
   list.Head = current;
   NameNode* previous = nullptr;
   std::int32_t i = 1;
+  std::int32_t shown = -1;  // the percentage on the screen
   for (std::int32_t at = 0; at < bytes; at += kFormRecordSize) {
     // With no whole record there is no percentage to show; the read below
-    // then stops the program, as for any torn tail.
+    // then stops the program, as for any torn tail. A percentage already
+    // shown is not written again: the screen would be the same.
     if (list.Count > 0) {
-      GoTo(pc, kLoadingPercent);
-      pc.Write(pc.Percent(i, list.Count), 3);
+      const std::int32_t percent = pc.Percent(i, list.Count);
+      if (percent != shown) {
+        GoTo(pc, kLoadingPercent);
+        pc.Write(percent, 3);
+        shown = percent;
+      }
     }
     previous = current;
     if (i <= list.Count) {
