@@ -262,6 +262,26 @@ std::uint16_t FlushWrites(OpenHandle& h) {
 
 namespace {
 
+// What the handle read ahead no longer stands for the file once it is
+// written or locked: the next reads go to the file.
+void DropReadsAhead(OpenHandle& h) {
+  h.read_ahead.clear();
+  h.strided.Clear();
+}
+
+// The handle of a file open to write (interrupt 21h function 40h), its
+// gathered writes written out and its reads ahead dropped, ready for a
+// write that goes straight to the file.
+std::uint16_t TakeWritableFile(DosState& s, std::uint16_t handle, OpenHandle*& h) {
+  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
+  h = Lookup(s, handle);
+  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
+  if (!h->writable) return doserr::kAccessDenied;
+  if (std::uint16_t e = FlushWrites(*h)) return e;
+  DropReadsAhead(*h);
+  return 0;
+}
+
 constexpr std::size_t kGather = 64 * 1024;
 
 // Small writes one after the other each cost a system call; gathered into
@@ -402,8 +422,7 @@ std::uint16_t Write(DosState& s, std::uint16_t handle, const void* buffer, std::
     return 0;
   }
   if (!h->writable) return doserr::kAccessDenied;  // the handle was opened to read
-  h->read_ahead.clear();
-  h->strided.Clear();
+  DropReadsAhead(*h);
   if (count > 0) {
     std::uint16_t error = 0;
     if (GatherSmallWrite(*h, static_cast<const char*>(buffer), count, error)) {
@@ -436,13 +455,8 @@ std::uint16_t ReadThrough(DosState& s, std::uint16_t handle, void* buffer, std::
 std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count,
                            std::size_t& written) {
   written = 0;
-  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
-  OpenHandle* h = Lookup(s, handle);
-  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
-  if (!h->writable) return doserr::kAccessDenied;
-  if (std::uint16_t e = FlushWrites(*h)) return e;
-  h->read_ahead.clear();
-  h->strided.Clear();
+  OpenHandle* h = nullptr;
+  if (std::uint16_t e = TakeWritableFile(s, handle, h)) return e;
   bool full = false;
   const std::uint16_t e = WriteOn(*h, static_cast<const char*>(buffer), count, written, full);
   if (!e && !full) StartWriteback(*h);  // a full disk stores fewer bytes than asked
@@ -453,13 +467,8 @@ std::uint16_t WriteThrough(DosState& s, std::uint16_t handle, const void* buffer
 std::uint16_t Append(DosState& s, std::uint16_t handle, const void* buffer, std::size_t count, std::int64_t& at,
                      std::size_t& written) {
   written = 0;
-  if (std::uint16_t f = TakeFault(s, 0x40)) return f;
-  OpenHandle* h = Lookup(s, handle);
-  if (!h || h->file == kNoFile || h->stream) return doserr::kInvalidHandle;
-  if (!h->writable) return doserr::kAccessDenied;
-  if (std::uint16_t e = FlushWrites(*h)) return e;
-  h->read_ahead.clear();
-  h->strided.Clear();
+  OpenHandle* h = nullptr;
+  if (std::uint16_t e = TakeWritableFile(s, handle, h)) return e;
   if (h->power != nullptr) {
     std::int64_t end = 0;
     host::FileSize(h->file, end);
@@ -514,8 +523,7 @@ std::uint16_t CopyRange(DosState& s, std::uint16_t from_handle, std::uint16_t to
   if (!to->writable) return doserr::kAccessDenied;
   if (std::uint16_t e = FlushWrites(*from)) return e;
   if (std::uint16_t e = FlushWrites(*to)) return e;
-  to->read_ahead.clear();
-  to->strided.Clear();
+  DropReadsAhead(*to);
   // The kernel moves whole pages quickly; a copy that shifts the bytes
   // within their pages (a record left out) goes faster through memory.
   constexpr std::int64_t kPage = 4096;
@@ -621,8 +629,7 @@ std::uint16_t Lock(DosState& s, std::uint16_t handle, std::int64_t offset, std::
   if (offset < 0 || length <= 0) return doserr::kInvalidFunction;
   // What is read under a lock must come from the file as it is now, not
   // from a read ahead made before the lock was taken.
-  h->read_ahead.clear();
-  h->strided.Clear();
+  DropReadsAhead(*h);
   // Locks of the open file itself, not of the process: two handles on one
   // file exclude each other as two programs do.
   return host::LockRange(h->file, offset, length, lock, h->writable);
