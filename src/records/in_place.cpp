@@ -16,6 +16,18 @@ constexpr std::uint32_t kWaitMs = 100;
 
 }  // namespace
 
+std::int32_t ReadBytesAt(platform::Pc& pc, platform::File& f, std::int64_t at, void* buffer, std::int32_t n,
+                         platform::Site site) {
+  pc.Seek(f, static_cast<std::int32_t>(at), site);
+  return pc.BlockRead(f, buffer, n, site);
+}
+
+void WriteBytesAt(platform::Pc& pc, platform::File& f, std::int64_t at, const void* buffer, std::int32_t n,
+                  platform::Site site) {
+  pc.Seek(f, static_cast<std::int32_t>(at), site);
+  pc.BlockWrite(f, buffer, n, site);
+}
+
 bool WaitForWholeRecords(platform::Pc& pc, platform::File& f, std::uint16_t record_size) {
   std::int64_t part = -1;
   int looks = 0;

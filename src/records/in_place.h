@@ -23,6 +23,14 @@ std::uint16_t Unchecked(platform::Pc& pc, Operation operation) {
   return pc.IOResult();
 }
 
+// Reads and writes `n` bytes at byte `at` of a file opened with one-byte
+// records (a journal, the trash). A failure is reported at the caller's
+// place.
+std::int32_t ReadBytesAt(platform::Pc& pc, platform::File& f, std::int64_t at, void* buffer, std::int32_t n,
+                         platform::Site site = platform::Site::current());
+void WriteBytesAt(platform::Pc& pc, platform::File& f, std::int64_t at, const void* buffer, std::int32_t n,
+                  platform::Site site = platform::Site::current());
+
 // Waits while the open file ends in a part record that another program is
 // still appending: each part record is looked at a few times, 100 ms apart,
 // and one that completes (or is followed by the next one) starts the count

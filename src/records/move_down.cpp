@@ -48,16 +48,6 @@ struct Slot {
   std::uint64_t cut_checksum = 0;
 };
 
-// Byte-wise reads and writes of a file opened with one-byte records.
-std::int32_t ReadBytes(platform::Pc& pc, File& f, std::int64_t at, void* buffer, std::int32_t n) {
-  pc.Seek(f, static_cast<std::int32_t>(at));
-  return pc.BlockRead(f, buffer, n);
-}
-void WriteBytes(platform::Pc& pc, File& f, std::int64_t at, const void* buffer, std::int32_t n) {
-  pc.Seek(f, static_cast<std::int32_t>(at));
-  pc.BlockWrite(f, buffer, n);
-}
-
 class Journal {
  public:
   // Makes the journal of the deletion of record `skipped` of the file `data`.
@@ -77,7 +67,7 @@ class Journal {
     PutField<std::uint64_t>(&header_[56], stamp.device);
     PutField<std::uint64_t>(&header_[64], stamp.inode);
     PutField<std::uint64_t>(&header_[72], Checksum(header_.data(), 72));
-    WriteBytes(pc, file_, 0, header_.data(), kHeaderSize);
+    WriteBytesAt(pc, file_, 0, header_.data(), kHeaderSize);
     pc.Commit(file_);  // the journal and its name are on the disk before anything moves
   }
 
@@ -86,7 +76,7 @@ class Journal {
   bool Open(platform::Pc& pc) {
     pc.Assign(file_, kMoveJournal);
     pc.Reset(file_, 1);
-    if (ReadBytes(pc, file_, 0, header_.data(), kHeaderSize) != kHeaderSize) return false;
+    if (ReadBytesAt(pc, file_, 0, header_.data(), kHeaderSize) != kHeaderSize) return false;
     return std::memcmp(header_.data(), kMagic, sizeof kMagic) == 0 && GetField<std::uint32_t>(&header_[16]) == kVersion &&
            GetField<std::uint32_t>(&header_[20]) == kFormRecordSize &&
            GetField<std::uint64_t>(&header_[72]) == Checksum(header_.data(), 72) && skipped() >= 1;
@@ -111,7 +101,7 @@ class Journal {
     PutField<std::int64_t>(buffer + 24, slot.b);
     PutField<std::uint64_t>(buffer + 32, slot.cut_checksum);
     PutField<std::uint64_t>(buffer + 40, Checksum(buffer + kSlotHeader, static_cast<std::size_t>(piece), Checksum(buffer, 40)));
-    WriteBytes(pc, file_, kHeaderSize + static_cast<std::int64_t>(slot.sequence % 2) * kSlotSize, buffer,
+    WriteBytesAt(pc, file_, kHeaderSize + static_cast<std::int64_t>(slot.sequence % 2) * kSlotSize, buffer,
                kSlotHeader + piece);
     pc.Commit(file_);
   }
@@ -139,7 +129,7 @@ class Journal {
   std::optional<Slot> ReadSlot(platform::Pc& pc, int k, std::vector<char>& buffer) {
     char* p = buffer.data();
     const std::int64_t at = kHeaderSize + static_cast<std::int64_t>(k) * kSlotSize;
-    if (ReadBytes(pc, file_, at, p, kSlotHeader) != kSlotHeader || GetField<std::uint32_t>(p) != kSlotMagic)
+    if (ReadBytesAt(pc, file_, at, p, kSlotHeader) != kSlotHeader || GetField<std::uint32_t>(p) != kSlotMagic)
       return std::nullopt;
     Slot slot{GetField<std::uint32_t>(p + 4), static_cast<State>(GetField<std::uint32_t>(p + 8)), GetField<std::int64_t>(p + 16),
               GetField<std::int64_t>(p + 24), GetField<std::uint64_t>(p + 32)};
@@ -151,7 +141,7 @@ class Journal {
     } else if (slot.state != State::Shortening || slot.b < 0 || slot.a - slot.b != kRecord) {
       return std::nullopt;
     }
-    if (ReadBytes(pc, file_, at + kSlotHeader, p + kSlotHeader, piece) != piece) return std::nullopt;
+    if (ReadBytesAt(pc, file_, at + kSlotHeader, p + kSlotHeader, piece) != piece) return std::nullopt;
     if (GetField<std::uint64_t>(p + 40) != Checksum(p + kSlotHeader, static_cast<std::size_t>(piece), Checksum(p, 40)))
       return std::nullopt;
     return slot;
@@ -195,10 +185,10 @@ void MoveDown(platform::Pc& pc, File& data, Journal& journal, std::int64_t from,
         for (std::int64_t at = (p + kRecord - 1) / kRecord * kRecord; at < p + n; at += kRecord)
           before_read(static_cast<std::int32_t>(at / kRecord + 1));
       }
-      const std::int32_t got = ReadBytes(pc, data, p, piece, n);
+      const std::int32_t got = ReadBytesAt(pc, data, p, piece, n);
       if (got == 0) continue;  // shorter than it was: look again
       journal.Write(pc, {journal.sequence() + 1, State::Moving, p, got, 0}, buffer.data(), got);
-      WriteBytes(pc, data, p - kRecord, piece, got);
+      WriteBytesAt(pc, data, p - kRecord, piece, got);
       pc.Commit(data);
       p += got;
       continue;
@@ -207,7 +197,7 @@ void MoveDown(platform::Pc& pc, File& data, Journal& journal, std::int64_t from,
     // the last copy. What is cut off is kept in the journal as a checksum, so
     // that a start after a crash can tell whether the cut was made.
     const std::int64_t to = std::max<std::int64_t>(size - kRecord, 0);
-    const std::int32_t cut = ReadBytes(pc, data, to, piece, static_cast<std::int32_t>(size - to));
+    const std::int32_t cut = ReadBytesAt(pc, data, to, piece, static_cast<std::int32_t>(size - to));
     journal.Write(pc, {journal.sequence() + 1, State::Shortening, size, to, Checksum(piece, static_cast<std::size_t>(cut))},
                   buffer.data(), 0);
     if (SizeOf(pc, data) != size) continue;  // appended meanwhile: that moves too
@@ -227,7 +217,7 @@ bool HoldsHead(platform::Pc& pc, File& data, std::int32_t record, const char* he
   const std::int64_t at = static_cast<std::int64_t>(record - 1) * kRecord;
   if (at + kRecord > SizeOf(pc, data)) return false;
   char now[kRecordHeadSize];
-  if (ReadBytes(pc, data, at, now, kRecordHeadSize) != kRecordHeadSize) return false;
+  if (ReadBytesAt(pc, data, at, now, kRecordHeadSize) != kRecordHeadSize) return false;
   return std::memcmp(now, head, kRecordHeadSize) == 0;
 }
 
@@ -287,7 +277,7 @@ bool FinishCutDeletion(platform::Pc& pc) {
   } else if (slot->state == State::Moving) {
     // The newest piece may have reached RECORDS.DAT in part: it is written
     // again from the journal, and the move goes on behind it.
-    WriteBytes(pc, data, slot->a - kRecord, buffer.data() + kSlotHeader, static_cast<std::int32_t>(slot->b));
+    WriteBytesAt(pc, data, slot->a - kRecord, buffer.data() + kSlotHeader, static_cast<std::int32_t>(slot->b));
     pc.Commit(data);
     from = slot->a + slot->b;
   } else {
@@ -295,7 +285,7 @@ bool FinishCutDeletion(platform::Pc& pc) {
     char* piece = buffer.data() + kSlotHeader;
     const std::int64_t size = SizeOf(pc, data);
     if (size >= slot->a) {
-      const std::int32_t n = ReadBytes(pc, data, slot->b, piece, static_cast<std::int32_t>(slot->a - slot->b));
+      const std::int32_t n = ReadBytesAt(pc, data, slot->b, piece, static_cast<std::int32_t>(slot->a - slot->b));
       if (Checksum(piece, static_cast<std::size_t>(n)) == slot->cut_checksum) from = slot->a;
     }
   }

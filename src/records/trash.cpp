@@ -45,16 +45,6 @@ std::uint64_t FactsChecksum(const char* facts) {
   return Checksum(copy.data(), copy.size());
 }
 
-// Reads and writes at byte positions of a file opened with one-byte records.
-std::int32_t ReadAt(platform::Pc& pc, File& f, std::int64_t at, void* buffer, std::int32_t n) {
-  pc.Seek(f, static_cast<std::int32_t>(at));
-  return pc.BlockRead(f, buffer, n);
-}
-void WriteAt(platform::Pc& pc, File& f, std::int64_t at, const void* buffer, std::int32_t n) {
-  pc.Seek(f, static_cast<std::int32_t>(at));
-  pc.BlockWrite(f, buffer, n);
-}
-
 class TrashFile {
  public:
   explicit TrashFile(platform::Pc& pc) : pc_(pc) {}
@@ -93,7 +83,7 @@ class TrashFile {
     // An entry a crash cut short is no entry: the new one takes its place.
     pc_.Seek(file_, static_cast<std::int32_t>(at));
     pc_.Truncate(file_);
-    WriteAt(pc_, file_, at, entry.data(), kEntrySize);
+    WriteBytesAt(pc_, file_, at, entry.data(), kEntrySize);
     pc_.Commit(file_);
     WriteHeader(facts.entry.number + 1);
     pc_.Commit(file_);
@@ -105,11 +95,11 @@ class TrashFile {
   void SetState(Facts& facts, State state) {
     facts.state = state;
     const char c = static_cast<char>(state);
-    WriteAt(pc_, file_, facts.at + kStateAt, &c, 1);
+    WriteBytesAt(pc_, file_, facts.at + kStateAt, &c, 1);
   }
 
   bool ReadRecord(const Facts& facts, FormRecord& bytes) {
-    return ReadAt(pc_, file_, facts.at + kFactsSize, &bytes, kFormRecordSize) == kFormRecordSize &&
+    return ReadBytesAt(pc_, file_, facts.at + kFactsSize, &bytes, kFormRecordSize) == kFormRecordSize &&
            Checksum(&bytes, kFormRecordSize) == facts.record_checksum;
   }
 
@@ -136,11 +126,11 @@ class TrashFile {
     std::vector<char> entry(kEntrySize);
     std::vector<Facts> left;
     std::int64_t at = kHeaderSize;
-    WriteAt(pc_, copy, 0, Header(next_).data(), kHeaderSize);
+    WriteBytesAt(pc_, copy, 0, Header(next_).data(), kHeaderSize);
     for (const Facts& f : entries_) {
       if (f.state != State::Kept && f.state != State::Pending) continue;
-      ReadAt(pc_, file_, f.at, entry.data(), kEntrySize);
-      WriteAt(pc_, copy, at, entry.data(), kEntrySize);
+      ReadBytesAt(pc_, file_, f.at, entry.data(), kEntrySize);
+      WriteBytesAt(pc_, copy, at, entry.data(), kEntrySize);
       left.push_back(f);
       left.back().at = at;
       at += kEntrySize;
@@ -175,7 +165,7 @@ class TrashFile {
 
   void WriteHeader(std::uint32_t next) {
     next_ = next;
-    WriteAt(pc_, file_, 0, Header(next).data(), kHeaderSize);
+    WriteBytesAt(pc_, file_, 0, Header(next).data(), kHeaderSize);
   }
 
   static void Encode(const Facts& f, char* p) {
@@ -220,7 +210,7 @@ class TrashFile {
   // and the next number: never one that an entry has, or had.
   void ReadAll() {
     std::array<char, kHeaderSize> header{};
-    const bool whole = ReadAt(pc_, file_, 0, header.data(), kHeaderSize) == kHeaderSize &&
+    const bool whole = ReadBytesAt(pc_, file_, 0, header.data(), kHeaderSize) == kHeaderSize &&
                        std::memcmp(header.data(), kMagic, sizeof kMagic) == 0 &&
                        GetField<std::uint64_t>(&header[24]) == Checksum(header.data(), 24);
     next_ = whole ? GetField<std::uint32_t>(&header[20]) : 1;
@@ -228,7 +218,7 @@ class TrashFile {
     std::array<char, kFactsSize> facts{};
     for (std::int64_t at = kHeaderSize;; at += kEntrySize) {
       Facts f;
-      if (ReadAt(pc_, file_, at, facts.data(), kFactsSize) != kFactsSize || !Decode(facts.data(), at, f)) break;
+      if (ReadBytesAt(pc_, file_, at, facts.data(), kFactsSize) != kFactsSize || !Decode(facts.data(), at, f)) break;
       entries_.push_back(f);
       next_ = std::max(next_, f.entry.number + 1);
     }
