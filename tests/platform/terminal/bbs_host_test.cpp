@@ -111,14 +111,7 @@ TEST(BbsTerminalTest, TwentyFourRowsGetTheSizeNotice) {
       [] {
         ::setenv("TERM", "syncterm", 1);
         WithoutTerminfo();
-        auto host = TerminalHost::Open();
-        TestScreen screen = BbsScreen();
-        host->Present(screen.View());
-        Keyboard keyboard;
-        host->WaitForInput(keyboard);
-        std::string keys = Describe(keyboard);
-        host->Finish(screen.View());
-        return keys;
+        return ShowAndTakeKeys(BbsScreen());
       },
       24, 80);
   ASSERT_TRUE(child.WaitForOutput("columns and 24 rows")) << child.output();

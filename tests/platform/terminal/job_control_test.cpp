@@ -22,21 +22,20 @@
 #include <thread>
 
 #include "platform/terminal/terminal_host.h"
+#include "platform/terminal/pty_child.h"
 
 namespace platform {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using pty_test::SameModes;
+using Screen = pty_test::TestScreen;
 
 void Say(int fd, const std::string& line) {
   std::string text = line + "\n";
   ssize_t ignored = ::write(fd, text.data(), text.size());
   (void)ignored;
-}
-
-bool SameModes(const termios& a, const termios& b) {
-  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag;
 }
 
 // The job's body gets the report pipe, to say what it did.
@@ -161,27 +160,6 @@ class ShellWithJob {
   int control_ = -1;
   std::string output_;
   std::string reports_;
-};
-
-// An 80x25 screen of light grey blanks with a text on row 0.
-struct Screen {
-  std::array<std::uint8_t, kScreenBytes> cells{};
-  std::array<bool, 256> standard{};
-  explicit Screen(const std::string& text) {
-    for (int i = 0; i < kColumns * kRows; ++i) {
-      cells[2 * i] = ' ';
-      cells[2 * i + 1] = 0x07;
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) cells[2 * i] = static_cast<std::uint8_t>(text[i]);
-    standard.fill(true);
-  }
-  ScreenView View() const {
-    ScreenView v;
-    v.cells = cells.data();
-    v.standard_glyph = &standard;
-    v.cursor_visible = false;
-    return v;
-  }
 };
 
 std::string Keys(Keyboard& keyboard) {

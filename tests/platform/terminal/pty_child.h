@@ -21,6 +21,7 @@
 #include <string>
 
 #include "platform/console/host.h"
+#include "platform/terminal/terminal_host.h"
 
 namespace platform::pty_test {
 
@@ -179,6 +180,18 @@ inline std::string Describe(Keyboard& keyboard) {
   }
   if (keyboard.BreakRequested()) s += "Break";
   return s;
+}
+
+// Shows the screen on the host of this process's terminal, waits for the
+// first keys and ends the host: what the keys were (as Describe says them).
+inline std::string ShowAndTakeKeys(const TestScreen& screen) {
+  auto host = TerminalHost::Open();
+  host->Present(screen.View());
+  Keyboard keyboard;
+  host->WaitForInput(keyboard);
+  std::string keys = Describe(keyboard);
+  host->Finish(screen.View());
+  return keys;
 }
 
 inline bool SameModes(const termios& a, const termios& b) {

@@ -139,14 +139,7 @@ TEST(TerminalHostTest, AChangedCellSendsOnlyThatCell) {
 TEST(TerminalHostTest, TooSmallTerminalGetsANoticeUntilItIsLargeEnough) {
   PtyChild child(
       [] {
-        auto host = TerminalHost::Open();
-        TestScreen screen("THE SCREEN");
-        host->Present(screen.View());
-        Keyboard keyboard;
-        host->WaitForInput(keyboard);
-        std::string keys = Describe(keyboard);
-        host->Finish(screen.View());
-        return keys;
+        return ShowAndTakeKeys(TestScreen("THE SCREEN"));
       },
       20, 60);
   ASSERT_TRUE(child.WaitForOutput("at least 80 columns and 25 rows")) << child.output();
@@ -248,14 +241,7 @@ TEST(TerminalHostTest, XtermSendsAltAsEscapeWhileTheProgramRuns) {
   for (const char* term : {"xterm-256color", "screen-256color"}) {
     PtyChild child([term] {
       ::setenv("TERM", term, 1);
-      auto host = TerminalHost::Open();
-      TestScreen screen("RUNNING");
-      host->Present(screen.View());
-      Keyboard keyboard;
-      host->WaitForInput(keyboard);
-      std::string keys = Describe(keyboard);
-      host->Finish(screen.View());
-      return keys;
+      return ShowAndTakeKeys(TestScreen("RUNNING"));
     });
     ASSERT_TRUE(child.WaitForOutput("RUNNING")) << child.output();
     child.Type("\x1b" "d");
