@@ -49,15 +49,6 @@ varnek::NameList MakeList(platform::Pc& pc) {
   return list;
 }
 
-void FreeList(platform::Pc& pc, varnek::NameList& list) {
-  while (list.Head != nullptr) {
-    varnek::NameNode* next = list.Head->Next;
-    pc.FreeMem(list.Head, sizeof(varnek::NameNode));
-    list.Head = next;
-  }
-  list.Count = 0;
-}
-
 // The last caller's name, up to its last non-blank.
 std::string LastName(const varnek::NameList& list) {
   const varnek::NameNode* node = list.Head;
@@ -96,7 +87,7 @@ void BM_FindName(benchmark::State& state) {
       benchmark::DoNotOptimize(found);
       if (found != expected) state.SkipWithError("the search found another record");
     }
-    FreeList(p, list);
+    varnek::FreeNameList(p, list);
   });
   state.counters["goal_ms"] = kGoalMs;
 }
@@ -118,7 +109,7 @@ void BM_FindKey(benchmark::State& state) {
       state.ResumeTiming();
       varnek::BrowseList(p, browser, list);
       state.PauseTiming();
-      FreeList(p, list);
+      varnek::FreeNameList(p, list);
     });
     if (browser.Current != kRecords) state.SkipWithError("not on the last record");
     state.ResumeTiming();

@@ -46,15 +46,6 @@ Board& TheBoard() {
   return board;
 }
 
-void FreeList(platform::Pc& pc, varnek::NameList& list) {
-  while (list.Head != nullptr) {
-    varnek::NameNode* next = list.Head->Next;
-    pc.FreeMem(list.Head, sizeof(varnek::NameNode));
-    list.Head = next;
-  }
-  list.Count = 0;
-}
-
 double TimedShell(benchmark::State& state, const std::string& command) {
   bool ok = false;
   const double s = bench::TimedShell(command, ok);
@@ -74,7 +65,7 @@ double TimedLoad(benchmark::State& state, const fs::path& dir) {
     seconds = SecondsSince(start);
   });
   if (list.Count != static_cast<std::int32_t>(kRecords)) state.SkipWithError("not every record loaded");
-  FreeList(pc, list);
+  varnek::FreeNameList(pc, list);
   return seconds;
 }
 
@@ -181,7 +172,7 @@ void BM_PageToTheLastPage(benchmark::State& state) {
       state.PauseTiming();
     });
     if (browser.PageTop != 32761) state.SkipWithError("not on the last page");
-    FreeList(pc, list);
+    varnek::FreeNameList(pc, list);
     state.ResumeTiming();
   }
 }

@@ -172,14 +172,7 @@ TEST(BbsTerminalTest, CharsetUtf8KeepsTerminfoAndUtf8) {
     ::setenv("TERMINFO", terminfo.c_str(), 1);
     ConsoleSettings settings;
     settings.charset = ConsoleCharset::kUtf8;
-    auto host = TerminalHost::Open(settings);
-    TestScreen screen = BbsScreen();
-    host->Present(screen.View());
-    Keyboard keyboard;
-    host->WaitForInput(keyboard);
-    std::string keys = Describe(keyboard);
-    host->Finish(screen.View());
-    return keys;
+    return ShowAndTakeKeys(BbsScreen(), settings);
   });
   ASSERT_TRUE(child.WaitForOutput(" BBS ")) << child.output();
   child.Type("\x7f");

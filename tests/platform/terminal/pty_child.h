@@ -184,8 +184,8 @@ inline std::string Describe(Keyboard& keyboard) {
 
 // Shows the screen on the host of this process's terminal, waits for the
 // first keys and ends the host: what the keys were (as Describe says them).
-inline std::string ShowAndTakeKeys(const TestScreen& screen) {
-  auto host = TerminalHost::Open();
+inline std::string ShowAndTakeKeys(const TestScreen& screen, const ConsoleSettings& settings = {}) {
+  auto host = TerminalHost::Open(settings);
   host->Present(screen.View());
   Keyboard keyboard;
   host->WaitForInput(keyboard);
