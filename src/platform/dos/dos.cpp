@@ -165,20 +165,23 @@ bool StridedRead(OpenHandle& h, std::uint16_t count) {
 // Serves a strided read from the reads ahead, reading the next ones first
 // when it is not among them.
 std::uint16_t ReadStrided(DosState& s, OpenHandle& h, char* p, std::uint16_t count, std::uint16_t& got) {
-  StridedWindow& w = h.strided;
+  if (h.strided == nullptr || h.strided->stride != h.stride || h.strided->count != count) {
+    h.strided.reset();  // a window of another stride: its reads are waited for
+    h.strided = std::make_unique<StridedWindow>();
+    h.strided->stride = h.stride;
+    h.strided->count = count;
+  }
+  StridedWindow& w = *h.strided;
   if (!w.Holds(h.position, count)) {
-    if (w.stride != h.stride || w.count != count) {
-      w = StridedWindow{};
-      w.stride = h.stride;
-      w.count = count;
-    }
     std::int64_t size = 0;
     if (std::uint16_t e = host::FileSize(h.file, size)) return e;
     s.strided_reader.ReadAhead(h.file, h.position, size, w);
   }
-  const std::int32_t n = w.got[static_cast<std::size_t>((h.position - w.first) / w.stride)];
+  const std::int64_t k = (h.position - w.first) / w.stride;
+  s.strided_reader.Wait(w, k);
+  const std::int32_t n = w.got[static_cast<std::size_t>(k)];
   if (n < 0) return static_cast<std::uint16_t>(-n);
-  std::memcpy(p, w.bytes.data() + (h.position - w.first) / w.stride * w.count, static_cast<std::size_t>(n));
+  std::memcpy(p, w.bytes.data() + k * w.count, static_cast<std::size_t>(n));
   got = static_cast<std::uint16_t>(n);
   h.position += n;
   h.sequential_end = h.position;
@@ -266,7 +269,7 @@ namespace {
 // written or locked: the next reads go to the file.
 void DropReadsAhead(OpenHandle& h) {
   h.read_ahead.clear();
-  h.strided.Clear();
+  if (h.strided != nullptr) h.strided->Clear();
 }
 
 // The handle of a file open to write (interrupt 21h function 40h), its

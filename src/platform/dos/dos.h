@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,7 +43,8 @@ struct OpenHandle {
   // bytes, record after record) are read ahead, many at once.
   std::int64_t last_read = -1;
   std::int64_t stride = 0;
-  StridedWindow strided;
+  std::unique_ptr<StridedWindow> strided;  // made at the first strided read
+
   // Small reads one after the other (a record file scanned from the start)
   // are served from one read ahead.
   std::vector<char> read_ahead;
@@ -69,6 +71,9 @@ struct DosState {
   std::uint8_t version_minor = 0;
   std::string cwd;
   std::map<std::string, std::string> env;
+  // Reads the handles' strided windows: declared before them, so that it is
+  // still there when they go.
+  StridedReader strided_reader;
   std::array<OpenHandle, kMaxHandles> handles{};
   std::vector<char> copy_buffer;  // copies through memory
   std::vector<DosFault> faults;  // a test's (faults.h)
@@ -83,7 +88,6 @@ struct DosState {
   // Closes replaced files and flushes long copies off the program's thread;
   // waited for when the PC goes.
   Background background;
-  StridedReader strided_reader;
 };
 
 }  // namespace platform

@@ -7,11 +7,17 @@
 namespace platform {
 namespace {
 
-constexpr std::int64_t kMostChunks = 1024;  // a window's most: the list's percentage moves between windows
-// How long a thread that waits for the others (or for the next window)
-// watches for them before it sleeps: windows come about every half
-// millisecond while the list loads, and waking a sleeping thread can cost
-// a good part of that.
+constexpr std::int64_t kMostChunks = 32768;          // a window's most
+constexpr std::int64_t kMostWindowBytes = 1 << 20;   // and its bytes' most
+
+constexpr std::int64_t kPieceChunks = 64;            // a piece: what one thread reads at a time
+constexpr std::int64_t kAdvisePiecesAhead = 32;      // pieces the disk is asked for ahead of the reading
+// How long a thread that waits (for a piece, or for the next window) watches
+// for it before it sleeps: pieces come every few tens of microseconds while
+// the list loads, and waking a sleeping thread can cost more than that. A
+// helper that has watched this long for the next window ends, its queue
+// closed: the load is over, and a helper waiting on would only lengthen the
+// end of the run.
 constexpr std::int64_t kWatchForMicros = 2000;
 
 // A short pause in a loop that watches memory.
@@ -41,26 +47,102 @@ bool InMemory(HostFile file, const StridedWindow& w, std::int64_t k) {
 
 }  // namespace
 
+// ---- The window -------------------------------------------------------------
+
+StridedWindow::~StridedWindow() {
+  Settle();
+  CloseDescriptions();
+}
+
+void StridedWindow::Clear() {
+  Settle();
+  chunks = 0;
+}
+
+void StridedWindow::Settle() {
+  // No helper can come to a window no longer listed.
+  if (reader_ != nullptr && (listed_ || helping_ != 0)) reader_->Settle(*this);
+  next_piece_ = pieces_;
+}
+
+HostFile StridedWindow::DescriptionFor(std::size_t helper) {
+  Description& d = descriptions_[helper];
+  if (!d.tried) {
+    d.file = host::OwnDescription(file_);
+    d.tried = true;
+  }
+  return d.file != kNoFile ? d.file : file_;
+}
+
+void StridedWindow::CloseDescriptions() {
+  for (Description& d : descriptions_) {
+    if (d.file != kNoFile) host::CloseFile(d.file);
+    d = Description{};
+  }
+}
+
+// ---- The reader -------------------------------------------------------------
+
 StridedReader::~StridedReader() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
   work_.notify_all();
-  for (std::thread& t : threads_) t.join();
-  host::CloseReadQueue(queue_);
+  for (std::thread& t : threads_)
+    if (t.joinable()) t.join();
+  // Windows left with pieces to take are read no more.
+  for (StridedWindow* w : windows_) {
+    w->listed_ = false;
+    w->next_piece_ = w->pieces_;
+    w->reader_ = nullptr;
+  }
+  // Closed once no helper runs: unmapping a queue's memory interrupts every
+  // thread of the process that is running.
+  for (host::ReadQueue* queue : queues_) host::CloseReadQueue(queue);
 }
 
 void StridedReader::Start() {
   started_ = true;
-  queue_ = host::OpenReadQueue();
   const unsigned cores = std::thread::hardware_concurrency();
-  const int helpers = std::min<int>(kMostHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
-  for (int i = 0; i < helpers; ++i) {
+  helpers_ = std::min<int>(kMostHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
+  queues_.assign(static_cast<std::size_t>(helpers_) + 1, nullptr);
+  // Every queue is opened, and every helper started, before any reads:
+  // starting a thread, like mapping a queue's memory, holds up the threads
+  // of the process that run.
+  resting_.assign(static_cast<std::size_t>(helpers_) + 1, false);
+  for (host::ReadQueue*& queue : queues_) queue = host::OpenReadQueue();
+  for (int i = 1; i <= helpers_; ++i) {
     try {
-      threads_.emplace_back([this] { Work(); });
+      threads_.emplace_back([this, i] { Work(static_cast<std::size_t>(i)); });
     } catch (...) {
-      break;  // fewer helpers: the caller reads the rest itself
+      break;  // fewer helpers: the others read the rest
+    }
+  }
+}
+
+void StridedReader::WakeResting() {
+  std::vector<std::size_t> woken;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (resting_count_ == 0) return;
+    for (std::size_t i = 1; i < resting_.size(); ++i)
+      if (resting_[i]) {
+        resting_[i] = false;
+        woken.push_back(i);
+      }
+    resting_count_ = 0;
+  }
+  for (std::size_t i : woken) {
+    std::thread& t = threads_[i - 1];
+    t.join();  // it has ended, or is closing its queue
+    queues_[i] = host::OpenReadQueue();
+    try {
+      t = std::thread([this, i] { Work(i); });
+    } catch (...) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      resting_[i] = true;  // it stays away: the others read the rest
+      ++resting_count_;
     }
   }
 }
@@ -91,80 +173,152 @@ void StridedReader::ReadChunks(host::ReadQueue*& queue, HostFile file, StridedWi
   }
 }
 
-void StridedReader::Advise(HostFile file, const StridedWindow& w, std::int64_t from, std::int64_t chunks) {
-  for (std::int64_t k = 0; k < chunks; ++k) host::WillNeed(file, from + k * w.stride, w.count);
+void StridedReader::Advise(HostFile file, const StridedWindow& w, std::int64_t from_piece, std::int64_t to_piece) {
+  const std::int64_t to = std::min(w.chunks, to_piece * w.piece_chunks_);
+  for (std::int64_t k = from_piece * w.piece_chunks_; k < to; ++k)
+    host::WillNeed(file, w.first + k * w.stride, w.count);
+}
+
+void StridedReader::ReadPiece(host::ReadQueue*& queue, HostFile file, StridedWindow& w, std::int64_t piece) {
+  // Pages not in memory: the disk is asked for the next pieces too, so that
+  // it serves them together while this one is read.
+  if (w.cold) {
+    const std::int64_t want = std::min(w.pieces_, piece + 1 + kAdvisePiecesAhead);
+    std::int64_t had = w.advised_pieces_.load();
+    while (had < want && !w.advised_pieces_.compare_exchange_weak(had, want)) {
+    }
+    if (had < want) Advise(file, w, std::max(had, piece), want);
+  }
+  const std::int64_t from = piece * w.piece_chunks_;
+  ReadChunks(queue, file, w, from, std::min(w.chunks, from + w.piece_chunks_));
+  w.done_[static_cast<std::size_t>(piece)].store(true);
+  if (w.waiting_.load()) {
+    { std::lock_guard<std::mutex> lock(mutex_); }
+    done_.notify_all();
+  }
+}
+
+void StridedReader::Unlist(StridedWindow& w) {
+  if (!w.listed_) return;
+  w.listed_ = false;
+  windows_.erase(std::find(windows_.begin(), windows_.end(), &w));
+  windows_listed_ = static_cast<int>(windows_.size());
+}
+
+std::int64_t StridedReader::TakePiece(StridedWindow& w, std::int64_t before) {
+  std::int64_t piece = w.next_piece_.load();
+  while (piece < std::min(before, w.pieces_) && !w.next_piece_.compare_exchange_weak(piece, piece + 1)) {
+  }
+  return piece < std::min(before, w.pieces_) ? piece : -1;
 }
 
 void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t file_size, StridedWindow& w) {
+  w.Settle();
+  if (!started_) Start();
+  WakeResting();
+  if (w.file_ != file) {
+    w.CloseDescriptions();
+    w.file_ = file;
+  }
+  w.reader_ = this;
+  w.descriptions_.resize(static_cast<std::size_t>(helpers_) + 1);
+
   w.first = position;
   const std::int64_t in_file = position < file_size ? (file_size - position + w.stride - 1) / w.stride : 1;
-  w.chunks = std::max<std::int64_t>(1, std::min({w.next_batch, kMostChunks, in_file}));
-  w.next_batch = std::min(w.next_batch * 2, kMostChunks);
+  const std::int64_t most = std::max<std::int64_t>(1, std::min(kMostChunks, kMostWindowBytes / std::max<std::int64_t>(1, w.count)));
+  w.chunks = std::max<std::int64_t>(1, std::min({w.next_batch, most, in_file}));
+  w.next_batch = most;
   w.bytes.resize(static_cast<std::size_t>(w.chunks * w.count));
   w.got.assign(static_cast<std::size_t>(w.chunks), 0);
-
-  // Pages not in memory: the disk is asked for this window's and the next
-  // one's at once, so that it serves them together while they are read.
+  w.piece_chunks_ = kPieceChunks;
+  w.pieces_ = (w.chunks + w.piece_chunks_ - 1) / w.piece_chunks_;
+  w.done_ = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(w.pieces_));
+  w.next_piece_ = 0;
+  w.advised_pieces_ = 0;
   if (!w.cold) w.cold = !InMemory(file, w, 0) || !InMemory(file, w, w.chunks - 1);
-  if (w.cold) {
-    const std::int64_t end = std::min(position + (w.chunks + w.next_batch) * w.stride, file_size);
-    std::int64_t from = std::max(w.advised_to, position);
-    from = position + ((from - position + w.stride - 1) / w.stride) * w.stride;
-    if (from < end) Advise(file, w, from, (end - from + w.stride - 1) / w.stride);
-    w.advised_to = std::max(w.advised_to, end);
-  }
 
-  if (!started_) Start();
-  const std::int64_t parts = static_cast<std::int64_t>(threads_.size()) + 1;
-  const std::int64_t per = (w.chunks + parts - 1) / parts;
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (std::int64_t from = per; from < w.chunks; from += per)
-    jobs_.push_back(Job{file, &w, from, std::min(w.chunks, from + per)});
-  queued_ = static_cast<int>(jobs_.size());
-  const bool helped = !jobs_.empty();
-  lock.unlock();
-  if (helped) work_.notify_all();
-  ReadChunks(queue_, file, w, 0, std::min(per, w.chunks));
-  lock.lock();
-  // The caller takes what no helper has taken yet, then waits for the rest.
-  while (!jobs_.empty()) {
-    Job job = jobs_.back();
-    jobs_.pop_back();
-    queued_ = static_cast<int>(jobs_.size());
-    lock.unlock();
-    ReadChunks(queue_, job.file, *job.window, job.from, job.to);
-    lock.lock();
+  // A piece or two the caller reads itself; more are offered to the helpers.
+  if (w.pieces_ > 1 && helpers_ > 0) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      w.listed_ = true;
+      windows_.push_back(&w);
+      windows_listed_ = static_cast<int>(windows_.size());
+    }
+    work_.notify_all();
   }
-  if (running_ != 0) {
-    lock.unlock();
-    WatchFor([this] { return running_.load(std::memory_order_acquire) == 0; });
-    lock.lock();
-  }
-  done_.wait(lock, [this] { return running_ == 0; });
 }
 
-void StridedReader::Work() {
-  host::ReadQueue* queue = host::OpenReadQueue();
+void StridedReader::Wait(StridedWindow& w, std::int64_t k) {
+  const std::int64_t piece = k / w.piece_chunks_;
+  std::atomic<bool>& done = w.done_[static_cast<std::size_t>(piece)];
+  while (!done.load(std::memory_order_acquire)) {
+    // Not taken yet: the caller reads it (and any before it) itself.
+    if (const std::int64_t mine = TakePiece(w, piece + 1); mine >= 0) {
+      ReadPiece(queues_[0], w.file_, w, mine);
+      continue;
+    }
+    // A helper reads it.
+    if (WatchFor([&] { return done.load(std::memory_order_acquire); })) break;
+    std::unique_lock<std::mutex> lock(mutex_);
+    w.waiting_ = true;
+    done_.wait(lock, [&] { return done.load(); });
+    w.waiting_ = false;
+  }
+}
+
+void StridedReader::Settle(StridedWindow& w) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  Unlist(w);
+  w.next_piece_ = w.pieces_;  // nothing more is taken
+  if (w.helping_ == 0) return;
+  lock.unlock();
+  if (WatchFor([&] { return w.helping_.load(std::memory_order_acquire) == 0; })) return;
+  lock.lock();
+  w.waiting_ = true;
+  done_.wait(lock, [&] { return w.helping_ == 0; });
+  w.waiting_ = false;
+}
+
+void StridedReader::Work(std::size_t helper) {
+  host::ReadQueue*& queue = queues_[helper];
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    if (!stopping_ && jobs_.empty()) {
+    // Helpers that have read nothing yet sleep until the first window: the
+    // caller is still starting the others.
+    if (!stopping_ && windows_.empty() && took_) {
       lock.unlock();
-      WatchFor([this] { return queued_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
+      WatchFor([this] { return windows_listed_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
       lock.lock();
+      if (!stopping_ && windows_.empty()) {
+        resting_[helper] = true;
+        ++resting_count_;
+        break;
+      }
     }
-    work_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || !windows_.empty(); });
     if (stopping_) break;
-    Job job = jobs_.back();
-    jobs_.pop_back();
-    queued_ = static_cast<int>(jobs_.size());
-    ++running_;
+    // The helper takes the window's pieces one after the other until none
+    // is left, then goes on to the next window.
+    StridedWindow& w = *windows_.front();
+    took_ = true;
+    ++w.helping_;
     lock.unlock();
-    ReadChunks(queue, job.file, *job.window, job.from, job.to);
+    const HostFile own = w.DescriptionFor(helper);
+    for (std::int64_t piece; (piece = TakePiece(w, w.pieces_)) >= 0;) ReadPiece(queue, own, w, piece);
     lock.lock();
-    if (--running_ == 0 && jobs_.empty()) done_.notify_one();
+    Unlist(w);
+    // The window may go as soon as no helper reads it: it is not touched
+    // after that.
+    const bool wake = w.waiting_;
+    --w.helping_;
+    if (wake) done_.notify_all();
   }
-  lock.unlock();
-  host::CloseReadQueue(queue);
+  if (resting_[helper]) {
+    lock.unlock();
+    host::CloseReadQueue(queue);
+    queue = nullptr;
+  }
 }
 
 }  // namespace platform

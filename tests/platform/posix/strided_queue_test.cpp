@@ -2,8 +2,10 @@
 // (one per reading thread) and, where the kernel gives none, one pread at a
 // time. Either way each chunk must be what a pread of it gives: across
 // windows of every size, in a file cut short under the reader, and as the
-// DOS error of a failed read; and a queue that fails is left for plain
-// reads without a chunk lost.
+// DOS error of a failed read; a queue that fails is left for plain reads
+// without a chunk lost; a window dropped while its pieces are being read
+// leaves nothing behind; and the file is the caller's alone once the
+// window has gone.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,9 +83,10 @@ struct OpenFd {
 
 // Every chunk of the window, as the DOS read of it gives it: its bytes, or
 // "error N".
-std::vector<std::string> Chunks(const StridedWindow& w) {
+std::vector<std::string> Chunks(StridedReader& reader, StridedWindow& w) {
   std::vector<std::string> out;
   for (std::int64_t k = 0; k < w.chunks; ++k) {
+    reader.Wait(w, k);
     const std::int32_t got = w.got[static_cast<std::size_t>(k)];
     out.push_back(got < 0 ? "error " + std::to_string(-got)
                           : std::string(w.bytes.data() + k * w.count, static_cast<std::size_t>(got)));
@@ -91,8 +95,8 @@ std::vector<std::string> Chunks(const StridedWindow& w) {
 }
 
 // The heads of every record, window after window as DOS reads them ahead
-// (64 chunks, then twice as many each time up to 1024): the whole file's,
-// and where the chunks are long, with few reads in flight at a time.
+// (64 chunks, then up to 1 MiB of chunks): the whole file's, and where the
+// chunks are long, with few reads in flight at a time.
 TEST_P(Reads, GiveEveryChunkAsAPreadWouldAcrossWindows) {
   struct Case {
     const char* name;
@@ -115,7 +119,7 @@ TEST_P(Reads, GiveEveryChunkAsAPreadWouldAcrossWindows) {
     for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
       reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
       ++windows;
-      const std::vector<std::string> got = Chunks(w);
+      const std::vector<std::string> got = Chunks(reader, w);
       for (std::int64_t k = 0; k < w.chunks; ++k)
         ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, at + k * c.size, c.head))
             << "chunk " << k << " of the window at " << at;
@@ -143,8 +147,8 @@ TEST_P(Reads, GiveTheNewEndOfAFileCutShortUnderThem) {
   constexpr std::int64_t kNewEnd = 100 * kSize + 40;  // 40 bytes into record 100
   ASSERT_EQ(::ftruncate(f.fd, kNewEnd), 0);
   reader.ReadAhead(f.file(), w.first + w.chunks * kSize, static_cast<std::int64_t>(bytes.size()), w);
-  ASSERT_EQ(w.chunks, 128);
-  const std::vector<std::string> got = Chunks(w);
+  ASSERT_EQ(w.chunks, 400 - 64);
+  const std::vector<std::string> got = Chunks(reader, w);
   for (std::int64_t k = 0; k < w.chunks; ++k) {
     const std::int64_t record = 64 + k;
     const std::string expected = record < 100 ? ReadOf(bytes, record * kSize, 100)
@@ -167,7 +171,7 @@ TEST_P(Reads, GiveTheDosErrorOfAFailedRead) {
   w.count = 26;
   reader.ReadAhead(f.file(), 0, static_cast<std::int64_t>(bytes.size()), w);
   ASSERT_EQ(w.chunks, 64);
-  for (const std::string& chunk : Chunks(w)) EXPECT_EQ(chunk, "error 5");
+  for (const std::string& chunk : Chunks(reader, w)) EXPECT_EQ(chunk, "error 5");
 }
 
 // The file is the caller's alone again once its reads are done: closing
@@ -188,7 +192,7 @@ TEST_P(Reads, LeaveTheFileToItsDescriptor) {
     w.stride = 4096;
     w.count = 26;
     reader.ReadAhead(f.file(), 0, static_cast<std::int64_t>(bytes.size()), w);
-    ASSERT_EQ(Chunks(w)[63], ReadOf(bytes, 63 * 4096, 26));
+    ASSERT_EQ(Chunks(reader, w)[63], ReadOf(bytes, 63 * 4096, 26));
   }
   OpenFd other(dir / "HEADS.DAT", O_RDWR);
   EXPECT_EQ(::fcntl(other.fd, F_OFD_SETLK, &whole), 0) << "the file is still held: " << std::strerror(errno);
@@ -225,7 +229,7 @@ TEST_P(Reads, GoOnOneByOneWhereAQueueFails) {
       w.count = 26;
       for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
         reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
-        const std::vector<std::string> got = Chunks(w);
+        const std::vector<std::string> got = Chunks(reader, w);
         for (std::int64_t k = 0; k < w.chunks; ++k)
           ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, at + k * 4096, 26)) << "chunk " << k;
       }
@@ -233,6 +237,100 @@ TEST_P(Reads, GoOnOneByOneWhereAQueueFails) {
     platform::host::before_submission_for_tests = nullptr;
     // Each thread submits at most `failing` times, however many windows.
     EXPECT_LE(submissions.load(), (StridedReader::kMostHelpers + 1) * failing);
+  }
+}
+
+// The caller drops a window, or reads elsewhere, while the helpers are
+// still reading its pieces: they are waited for, nothing is written into
+// memory the window no longer has (the sanitizers' builds see to that), and
+// the next window's chunks are right.
+TEST_P(Reads, DropAWindowWhileItsPiecesAreRead) {
+  TempDir dir;
+  constexpr std::uint16_t kSize = 4096;
+  const std::string bytes = StridedFile(6000, kSize);
+  dir.Write("HEADS.DAT", bytes);
+  OpenFd f(dir / "HEADS.DAT", O_RDONLY);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  StridedReader reader;
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    {
+      StridedWindow gone;
+      gone.stride = kSize;
+      gone.count = 26;
+      reader.ReadAhead(f.file(), 0, size, gone);
+      reader.ReadAhead(f.file(), 64 * kSize, size, gone);  // all the rest, in pieces
+      reader.Wait(gone, round);
+    }  // dropped with pieces still being read
+    StridedWindow w;
+    w.stride = kSize;
+    w.count = 26;
+    reader.ReadAhead(f.file(), 0, size, w);
+    reader.ReadAhead(f.file(), 64 * kSize, size, w);
+    w.Clear();  // cleared with pieces still being read
+    const std::int64_t at = (100 + round) * kSize;
+    reader.ReadAhead(f.file(), at, size, w);
+    reader.ReadAhead(f.file(), w.first + w.chunks * kSize, size, w);
+    const std::vector<std::string> got = Chunks(reader, w);
+    for (std::int64_t k = 0; k < w.chunks; ++k)
+      ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, w.first + k * kSize, 26)) << "chunk " << k;
+  }
+}
+
+// The helpers read through descriptions of the file of their own, closed
+// with the window: the owner can then be granted a lease on the file,
+// which another open description of it would refuse.
+TEST_P(Reads, CloseTheirOwnDescriptionsWithTheWindow) {
+  TempDir dir;
+  const std::string bytes = StridedFile(3000, 4096);
+  dir.Write("HEADS.DAT", bytes);
+  OpenFd f(dir / "HEADS.DAT", O_RDWR);
+  StridedReader reader;
+  {
+    StridedWindow w;
+    w.stride = 4096;
+    w.count = 26;
+    for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
+      reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
+      ASSERT_EQ(Chunks(reader, w).back(), ReadOf(bytes, w.first + (w.chunks - 1) * 4096, 26));
+    }
+  }
+  EXPECT_EQ(::fcntl(f.fd, F_SETLEASE, F_WRLCK), 0) << "the file is open elsewhere: " << std::strerror(errno);
+  ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
+}
+
+// The threads of the process, as the system counts them.
+int ThreadsOfTheProcess() {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+  return n;
+}
+
+// Once the reading is over the helpers end, their queues closed, and the
+// end of the run has none to wait for; the next window starts them again
+// and reads as the first did.
+TEST_P(Reads, EndTheirHelpersOnceTheReadingIsOverAndStartThemAgain) {
+  TempDir dir;
+  const std::string bytes = StridedFile(3000, 4096);
+  dir.Write("HEADS.DAT", bytes);
+  OpenFd f(dir / "HEADS.DAT", O_RDONLY);
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  const int before = ThreadsOfTheProcess();
+  StridedReader reader;
+  for (int load = 0; load < 3; ++load) {
+    SCOPED_TRACE("load " + std::to_string(load));
+    StridedWindow w;
+    w.stride = 4096;
+    w.count = 26;
+    for (std::int64_t at = 0; at < size; at = w.first + w.chunks * w.stride) {
+      reader.ReadAhead(f.file(), at, size, w);
+      const std::vector<std::string> got = Chunks(reader, w);
+      for (std::int64_t k = 0; k < w.chunks; ++k)
+        ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, w.first + k * 4096, 26)) << "chunk " << k;
+    }
+    // Back to the threads there were before, within a second.
+    for (int i = 0; i < 100 && ThreadsOfTheProcess() > before; ++i) ::usleep(10000);
+    EXPECT_EQ(ThreadsOfTheProcess(), before);
   }
 }
 
