@@ -176,8 +176,9 @@ std::uint16_t CopyInSystem(HostFile from, std::int64_t from_at, HostFile to, std
                            std::int64_t& copied, bool& refused, bool& full);
 // Starts writing a range of a file to the disk, without waiting for it.
 void StartWriteOut(HostFile f, std::int64_t at, std::int64_t length);
-// A description of the open file of its own, for a flush on another thread
-// (kNoFile where none can be had).
+// A description of the open file of its own, open to read, for a flush or
+// reads on another thread (kNoFile where none can be had, or where the
+// file's is open only to write).
 HostFile OwnDescription(HostFile f);
 // Puts the file's data on the disk, for a flush on another thread; its
 // errors are the program's own flush's to report.

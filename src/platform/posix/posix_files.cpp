@@ -352,6 +352,10 @@ void StartWriteOut(HostFile f, std::int64_t at, std::int64_t length) {
 }
 
 HostFile OwnDescription(HostFile f) {
+  // Open to read, as the file's own is: a handle open only to write must not
+  // read through a description of its own.
+  const int flags = ::fcntl(Fd(f), F_GETFL);
+  if (flags < 0 || (flags & O_ACCMODE) == O_WRONLY) return kNoFile;
   int own = ::open(("/proc/self/fd/" + std::to_string(Fd(f))).c_str(), O_RDONLY | O_CLOEXEC);
   return own >= 0 ? own : kNoFile;
 }

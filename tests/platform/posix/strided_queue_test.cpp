@@ -159,7 +159,9 @@ TEST_P(Reads, GiveTheNewEndOfAFileCutShortUnderThem) {
 }
 
 // A read the system refuses (a descriptor open only to write) gives its DOS
-// error for every chunk, access denied, as a pread's EBADF does.
+// error for every chunk, access denied, as a pread's EBADF does: in the
+// first window, read by the caller, and in the next, read by the helpers
+// too, which must not read through descriptions of their own.
 TEST_P(Reads, GiveTheDosErrorOfAFailedRead) {
   TempDir dir;
   const std::string bytes = StridedFile(300, 4096);
@@ -171,6 +173,9 @@ TEST_P(Reads, GiveTheDosErrorOfAFailedRead) {
   w.count = 26;
   reader.ReadAhead(f.file(), 0, static_cast<std::int64_t>(bytes.size()), w);
   ASSERT_EQ(w.chunks, 64);
+  for (const std::string& chunk : Chunks(reader, w)) EXPECT_EQ(chunk, "error 5");
+  reader.ReadAhead(f.file(), 64 * 4096, static_cast<std::int64_t>(bytes.size()), w);
+  ASSERT_EQ(w.chunks, 300 - 64);
   for (const std::string& chunk : Chunks(reader, w)) EXPECT_EQ(chunk, "error 5");
 }
 
