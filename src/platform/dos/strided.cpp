@@ -119,6 +119,11 @@ void StridedReader::Start() {
       break;  // fewer helpers: the others read the rest
     }
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    all_started_ = true;
+  }
+  work_.notify_all();
 }
 
 void StridedReader::WakeResting() {
@@ -283,10 +288,10 @@ void StridedReader::Settle(StridedWindow& w) {
 void StridedReader::Work(std::size_t helper) {
   host::ReadQueue*& queue = queues_[helper];
   std::unique_lock<std::mutex> lock(mutex_);
+  // Nothing is watched for while the caller starts the other helpers.
+  work_.wait(lock, [this] { return all_started_ || stopping_; });
   for (;;) {
-    // Helpers that have read nothing yet sleep until the first window: the
-    // caller is still starting the others.
-    if (!stopping_ && windows_.empty() && took_) {
+    if (!stopping_ && windows_.empty()) {
       lock.unlock();
       WatchFor([this] { return windows_listed_.load(std::memory_order_acquire) > 0 || stopping_.load(); });
       lock.lock();
@@ -301,7 +306,6 @@ void StridedReader::Work(std::size_t helper) {
     // The helper takes the window's pieces one after the other until none
     // is left, then goes on to the next window.
     StridedWindow& w = *windows_.front();
-    took_ = true;
     ++w.helping_;
     lock.unlock();
     const HostFile own = w.DescriptionFor(helper);

@@ -121,7 +121,7 @@ class StridedReader {
   std::atomic<int> windows_listed_{0};   // windows_.size(), read by a thread that watches
   std::atomic<bool> stopping_{false};
   bool started_ = false;
-  bool took_ = false;                    // a helper has taken a window (under the mutex)
+  bool all_started_ = false;             // every helper has been started (under the mutex)
   int helpers_ = 0;                      // the helpers there will be
   // The caller's queue first, then one for each helper.
   std::vector<host::ReadQueue*> queues_;

@@ -42,10 +42,6 @@ int Setup(unsigned entries, io_uring_params& p) {
   return static_cast<int>(::syscall(__NR_io_uring_setup, entries, &p));
 }
 
-int Register(int ring, unsigned op, void* arg, unsigned n) {
-  return static_cast<int>(::syscall(__NR_io_uring_register, ring, op, arg, n));
-}
-
 int Enter(int ring, unsigned submit, unsigned wait) {
   return static_cast<int>(::syscall(__NR_io_uring_enter, ring, submit, wait, IORING_ENTER_GETEVENTS, nullptr, 0));
 }
@@ -90,11 +86,6 @@ struct ReadQueue {
   std::vector<std::int64_t> slot_chunk;  // the chunk each slot's read is for
   std::vector<std::int64_t> again;       // chunks to read on (a short read) or again (EAGAIN)
   bool abandoned = false;
-  // A table of one file the ring holds itself, so that its reads take no
-  // reference to the file each: with several threads reading one file,
-  // that shared count is what they would wait on. It holds the file only
-  // during a call (a file held beyond its close would keep its locks).
-  bool has_table = false;
 
   ~ReadQueue() {
     if (sqes != MAP_FAILED) ::munmap(sqes, sqes_size);
@@ -130,18 +121,7 @@ struct ReadQueue {
     cq_tail = reinterpret_cast<unsigned*>(base + p.cq_off.tail);
     cq_mask = *reinterpret_cast<unsigned*>(base + p.cq_off.ring_mask);
     cqes = reinterpret_cast<io_uring_cqe*>(base + p.cq_off.cqes);
-    int none = -1;
-    has_table = Register(ring, IORING_REGISTER_FILES, &none, 1) == 0;
     return true;
-  }
-
-  // Puts `fd` in the table (-1 empties it); whether it is there.
-  bool Hold(int fd) {
-    if (!has_table) return false;
-    io_uring_files_update update{};
-    update.offset = 0;
-    update.fds = reinterpret_cast<std::uintptr_t>(&fd);
-    return Register(ring, IORING_REGISTER_FILES_UPDATE, &update, 1) == 1;
   }
 };
 
@@ -177,7 +157,6 @@ namespace {
 // got[k].
 struct Chunks {
   int fd;
-  bool held;  // the file is in the ring's table
   char* buffer;
   std::uint32_t count;
   std::int64_t at;
@@ -194,8 +173,7 @@ void Queue(ReadQueue& q, const Chunks& c, std::int64_t k, unsigned& tail) {
   io_uring_sqe& e = q.sqes[tail & q.sq_mask];
   std::memset(&e, 0, sizeof(e));
   e.opcode = IORING_OP_READ;
-  e.fd = c.held ? 0 : c.fd;
-  if (c.held) e.flags = IOSQE_FIXED_FILE;
+  e.fd = c.fd;
   e.addr = reinterpret_cast<std::uintptr_t>(q.bounce.data() + static_cast<std::size_t>(slot) * c.count);
   e.len = c.count - static_cast<std::uint32_t>(done);
   e.off = static_cast<std::uint64_t>(c.at + k * c.stride + done);
@@ -253,8 +231,7 @@ bool QueueStridedReads(ReadQueue& q, HostFile f, char* buffer, std::uint16_t cou
     for (std::int64_t k = 0; k < chunks; ++k) got[k] = 0;
     return true;
   }
-  const bool held = q.Hold(static_cast<int>(f));
-  const Chunks c{static_cast<int>(f), held, buffer, count, at, stride, got};
+  const Chunks c{static_cast<int>(f), buffer, count, at, stride, got};
   const auto depth =
       static_cast<unsigned>(std::min<std::size_t>(q.entries, std::max<std::size_t>(1, kBounceBytes / count)));
   q.bounce.resize(static_cast<std::size_t>(depth) * count);
@@ -288,11 +265,9 @@ bool QueueStridedReads(ReadQueue& q, HostFile f, char* buffer, std::uint16_t cou
       // The caller reads every chunk again by itself. Reads the kernel has
       // taken and not yet completed could still land in the bounce buffer.
       q.abandoned = in_flight > *q.sq_tail - Load(q.sq_head);
-      if (held) q.Hold(-1);
       return false;
     }
   }
-  if (held) q.Hold(-1);
   queued_reads_for_tests.fetch_add(chunks, std::memory_order_relaxed);
   return true;
 }
