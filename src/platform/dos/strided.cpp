@@ -102,16 +102,21 @@ StridedReader::~StridedReader() {
   for (host::ReadQueue* queue : queues_) host::CloseReadQueue(queue);
 }
 
-void StridedReader::Start() {
-  started_ = true;
+void StridedReader::Prepare() {
+  prepared_ = true;
   const unsigned cores = std::thread::hardware_concurrency();
   helpers_ = std::min<int>(kMostHelpers, cores > 1 ? static_cast<int>(cores) - 1 : 0);
   queues_.assign(static_cast<std::size_t>(helpers_) + 1, nullptr);
-  // Every queue is opened, and every helper started, before any reads:
-  // starting a thread, like mapping a queue's memory, holds up the threads
-  // of the process that run.
   resting_.assign(static_cast<std::size_t>(helpers_) + 1, false);
-  for (host::ReadQueue*& queue : queues_) queue = host::OpenReadQueue();
+  queues_[0] = host::OpenReadQueue();
+}
+
+void StridedReader::StartHelpers() {
+  helpers_started_ = true;
+  // Every queue is opened, and every helper started, before the helpers
+  // read: starting a thread, like mapping a queue's memory, holds up the
+  // threads of the process that run.
+  for (std::size_t i = 1; i < queues_.size(); ++i) queues_[i] = host::OpenReadQueue();
   for (int i = 1; i <= helpers_; ++i) {
     try {
       threads_.emplace_back([this, i] { Work(static_cast<std::size_t>(i)); });
@@ -219,8 +224,7 @@ std::int64_t StridedReader::TakePiece(StridedWindow& w, std::int64_t before) {
 
 void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t file_size, StridedWindow& w) {
   w.Settle();
-  if (!started_) Start();
-  WakeResting();
+  if (!prepared_) Prepare();
   if (w.file_ != file) {
     w.CloseDescriptions();
     w.file_ = file;
@@ -242,8 +246,11 @@ void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t
   w.advised_pieces_ = 0;
   if (!w.cold) w.cold = !InMemory(file, w, 0) || !InMemory(file, w, w.chunks - 1);
 
-  // A piece or two the caller reads itself; more are offered to the helpers.
+  // A single piece the caller reads itself; more are offered to the helpers,
+  // started at the first window that has more.
   if (w.pieces_ > 1 && helpers_ > 0) {
+    if (!helpers_started_) StartHelpers();
+    WakeResting();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       w.listed_ = true;

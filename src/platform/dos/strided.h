@@ -99,7 +99,8 @@ class StridedReader {
 
  private:
   friend struct StridedWindow;
-  void Start();
+  void Prepare();       // the caller's queue, at the first window
+  void StartHelpers();  // the helpers and their queues, at the first window of many pieces
   // Starts again the helpers that have ended for want of work.
   void WakeResting();
   void Work(std::size_t helper);
@@ -120,7 +121,8 @@ class StridedReader {
   std::vector<StridedWindow*> windows_;  // with pieces left to take
   std::atomic<int> windows_listed_{0};   // windows_.size(), read by a thread that watches
   std::atomic<bool> stopping_{false};
-  bool started_ = false;
+  bool prepared_ = false;
+  bool helpers_started_ = false;
   bool all_started_ = false;             // every helper has been started (under the mutex)
   int helpers_ = 0;                      // the helpers there will be
   // The caller's queue first, then one for each helper.
