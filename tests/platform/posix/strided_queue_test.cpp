@@ -94,6 +94,28 @@ std::vector<std::string> Chunks(StridedReader& reader, StridedWindow& w) {
   return out;
 }
 
+// Reads the whole file window after window, as DOS reads it ahead, each
+// chunk checked against what a pread of it gives; the windows it took.
+int ReadEveryWindow(StridedReader& reader, HostFile file, const std::string& bytes, std::uint16_t stride,
+                    std::uint16_t count) {
+  StridedWindow w;
+  w.stride = stride;
+  w.count = count;
+  int windows = 0;
+  const auto size = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t at = 0; at < size; at = w.first + w.chunks * w.stride) {
+    reader.ReadAhead(file, at, size, w);
+    ++windows;
+    const std::vector<std::string> got = Chunks(reader, w);
+    for (std::int64_t k = 0; k < w.chunks; ++k)
+      if (got[static_cast<std::size_t>(k)] != ReadOf(bytes, at + k * stride, count)) {
+        ADD_FAILURE() << "chunk " << k << " of the window at " << at << ": " << got[static_cast<std::size_t>(k)];
+        return windows;
+      }
+  }
+  return windows;
+}
+
 // The heads of every record, window after window as DOS reads them ahead
 // (64 chunks, then up to 1 MiB of chunks): the whole file's, and where the
 // chunks are long, with few reads in flight at a time.
@@ -112,19 +134,7 @@ TEST_P(Reads, GiveEveryChunkAsAPreadWouldAcrossWindows) {
     dir.Write("HEADS.DAT", bytes);
     OpenFd f(dir / "HEADS.DAT", O_RDONLY);
     StridedReader reader;
-    StridedWindow w;
-    w.stride = c.size;
-    w.count = c.head;
-    int windows = 0;
-    for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
-      reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
-      ++windows;
-      const std::vector<std::string> got = Chunks(reader, w);
-      for (std::int64_t k = 0; k < w.chunks; ++k)
-        ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, at + k * c.size, c.head))
-            << "chunk " << k << " of the window at " << at;
-    }
-    EXPECT_EQ(windows > 1, c.records > 1);
+    EXPECT_EQ(ReadEveryWindow(reader, f.file(), bytes, c.size, c.head) > 1, c.records > 1);
     EXPECT_EQ(Queued() > 0, GetParam() == Way::Queued);
   }
 }
@@ -229,15 +239,7 @@ TEST_P(Reads, GoOnOneByOneWhereAQueueFails) {
     };
     {
       StridedReader reader;
-      StridedWindow w;
-      w.stride = 4096;
-      w.count = 26;
-      for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
-        reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
-        const std::vector<std::string> got = Chunks(reader, w);
-        for (std::int64_t k = 0; k < w.chunks; ++k)
-          ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, at + k * 4096, 26)) << "chunk " << k;
-      }
+      ReadEveryWindow(reader, f.file(), bytes, 4096, 26);
     }
     platform::host::before_submission_for_tests = nullptr;
     // Each thread submits at most `failing` times, however many windows.
@@ -291,15 +293,7 @@ TEST_P(Reads, CloseTheirOwnDescriptionsWithTheWindow) {
   dir.Write("HEADS.DAT", bytes);
   OpenFd f(dir / "HEADS.DAT", O_RDWR);
   StridedReader reader;
-  {
-    StridedWindow w;
-    w.stride = 4096;
-    w.count = 26;
-    for (std::int64_t at = 0; at < static_cast<std::int64_t>(bytes.size()); at = w.first + w.chunks * w.stride) {
-      reader.ReadAhead(f.file(), at, static_cast<std::int64_t>(bytes.size()), w);
-      ASSERT_EQ(Chunks(reader, w).back(), ReadOf(bytes, w.first + (w.chunks - 1) * 4096, 26));
-    }
-  }
+  ReadEveryWindow(reader, f.file(), bytes, 4096, 26);  // its window gone with it
   EXPECT_EQ(::fcntl(f.fd, F_SETLEASE, F_WRLCK), 0) << "the file is open elsewhere: " << std::strerror(errno);
   ::fcntl(f.fd, F_SETLEASE, F_UNLCK);
 }
@@ -319,20 +313,11 @@ TEST_P(Reads, EndTheirHelpersOnceTheReadingIsOverAndStartThemAgain) {
   const std::string bytes = StridedFile(3000, 4096);
   dir.Write("HEADS.DAT", bytes);
   OpenFd f(dir / "HEADS.DAT", O_RDONLY);
-  const auto size = static_cast<std::int64_t>(bytes.size());
   const int before = ThreadsOfTheProcess();
   StridedReader reader;
   for (int load = 0; load < 3; ++load) {
     SCOPED_TRACE("load " + std::to_string(load));
-    StridedWindow w;
-    w.stride = 4096;
-    w.count = 26;
-    for (std::int64_t at = 0; at < size; at = w.first + w.chunks * w.stride) {
-      reader.ReadAhead(f.file(), at, size, w);
-      const std::vector<std::string> got = Chunks(reader, w);
-      for (std::int64_t k = 0; k < w.chunks; ++k)
-        ASSERT_EQ(got[static_cast<std::size_t>(k)], ReadOf(bytes, w.first + k * 4096, 26)) << "chunk " << k;
-    }
+    EXPECT_GT(ReadEveryWindow(reader, f.file(), bytes, 4096, 26), 1);
     // Back to the threads there were before, within a second.
     for (int i = 0; i < 100 && ThreadsOfTheProcess() > before; ++i) ::usleep(10000);
     EXPECT_EQ(ThreadsOfTheProcess(), before);
