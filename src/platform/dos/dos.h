@@ -44,7 +44,6 @@ struct OpenHandle {
   std::int64_t last_read = -1;
   std::int64_t stride = 0;
   std::unique_ptr<StridedWindow> strided;  // made at the first strided read
-
   // Small reads one after the other (a record file scanned from the start)
   // are served from one read ahead.
   std::vector<char> read_ahead;

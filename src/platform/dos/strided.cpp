@@ -9,7 +9,6 @@ namespace {
 
 constexpr std::int64_t kMostChunks = 32768;          // a window's most
 constexpr std::int64_t kMostWindowBytes = 1 << 20;   // and its bytes' most
-
 constexpr std::int64_t kPieceChunks = 64;            // a piece: what one thread reads at a time
 constexpr std::int64_t kAdvisePiecesAhead = 32;      // pieces the disk is asked for ahead of the reading
 // How long a thread that waits (for a piece, or for the next window) watches
@@ -135,24 +134,21 @@ void StridedReader::WakeResting() {
   std::vector<std::size_t> woken;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (resting_count_ == 0) return;
     for (std::size_t i = 1; i < resting_.size(); ++i)
       if (resting_[i]) {
         resting_[i] = false;
         woken.push_back(i);
       }
-    resting_count_ = 0;
   }
   for (std::size_t i : woken) {
     std::thread& t = threads_[i - 1];
-    t.join();  // it has ended, or is closing its queue
-    queues_[i] = host::OpenReadQueue();
+    if (t.joinable()) t.join();  // it has ended, or is closing its queue
+    if (queues_[i] == nullptr) queues_[i] = host::OpenReadQueue();
     try {
       t = std::thread([this, i] { Work(i); });
     } catch (...) {
       std::lock_guard<std::mutex> lock(mutex_);
       resting_[i] = true;  // it stays away: the others read the rest
-      ++resting_count_;
     }
   }
 }
@@ -184,8 +180,8 @@ void StridedReader::ReadChunks(host::ReadQueue*& queue, HostFile file, StridedWi
 }
 
 void StridedReader::Advise(HostFile file, const StridedWindow& w, std::int64_t from_piece, std::int64_t to_piece) {
-  const std::int64_t to = std::min(w.chunks, to_piece * w.piece_chunks_);
-  for (std::int64_t k = from_piece * w.piece_chunks_; k < to; ++k)
+  const std::int64_t to = std::min(w.chunks, to_piece * kPieceChunks);
+  for (std::int64_t k = from_piece * kPieceChunks; k < to; ++k)
     host::WillNeed(file, w.first + k * w.stride, w.count);
 }
 
@@ -199,8 +195,8 @@ void StridedReader::ReadPiece(host::ReadQueue*& queue, HostFile file, StridedWin
     }
     if (had < want) Advise(file, w, std::max(had, piece), want);
   }
-  const std::int64_t from = piece * w.piece_chunks_;
-  ReadChunks(queue, file, w, from, std::min(w.chunks, from + w.piece_chunks_));
+  const std::int64_t from = piece * kPieceChunks;
+  ReadChunks(queue, file, w, from, std::min(w.chunks, from + kPieceChunks));
   w.done_[static_cast<std::size_t>(piece)].store(true);
   if (w.waiting_.load()) {
     { std::lock_guard<std::mutex> lock(mutex_); }
@@ -239,8 +235,7 @@ void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t
   w.next_batch = most;
   w.bytes.resize(static_cast<std::size_t>(w.chunks * w.count));
   w.got.assign(static_cast<std::size_t>(w.chunks), 0);
-  w.piece_chunks_ = kPieceChunks;
-  w.pieces_ = (w.chunks + w.piece_chunks_ - 1) / w.piece_chunks_;
+  w.pieces_ = (w.chunks + kPieceChunks - 1) / kPieceChunks;
   w.done_ = std::make_unique<std::atomic<bool>[]>(static_cast<std::size_t>(w.pieces_));
   w.next_piece_ = 0;
   w.advised_pieces_ = 0;
@@ -257,12 +252,11 @@ void StridedReader::ReadAhead(HostFile file, std::int64_t position, std::int64_t
       windows_.push_back(&w);
       windows_listed_ = static_cast<int>(windows_.size());
     }
-    work_.notify_all();
   }
 }
 
 void StridedReader::Wait(StridedWindow& w, std::int64_t k) {
-  const std::int64_t piece = k / w.piece_chunks_;
+  const std::int64_t piece = k / kPieceChunks;
   std::atomic<bool>& done = w.done_[static_cast<std::size_t>(piece)];
   while (!done.load(std::memory_order_acquire)) {
     // Not taken yet: the caller reads it (and any before it) itself.
@@ -304,11 +298,9 @@ void StridedReader::Work(std::size_t helper) {
       lock.lock();
       if (!stopping_ && windows_.empty()) {
         resting_[helper] = true;
-        ++resting_count_;
         break;
       }
     }
-    work_.wait(lock, [this] { return stopping_ || !windows_.empty(); });
     if (stopping_) break;
     // The helper takes the window's pieces one after the other until none
     // is left, then goes on to the next window.

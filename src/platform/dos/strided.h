@@ -68,7 +68,6 @@ struct StridedWindow {
   StridedReader* reader_ = nullptr;  // set by the first window read
   HostFile file_ = kNoFile;          // the file the chunks are read from
   std::vector<Description> descriptions_;  // one for each helper, opened by the helper itself
-  std::int64_t piece_chunks_ = 1;
   std::int64_t pieces_ = 0;
   std::unique_ptr<std::atomic<bool>[]> done_;  // each piece's chunks are read
   std::atomic<std::int64_t> next_piece_{0};     // the first piece not yet taken
@@ -116,7 +115,7 @@ class StridedReader {
   static void Advise(HostFile file, const StridedWindow& w, std::int64_t from_piece, std::int64_t to_piece);
 
   std::mutex mutex_;
-  std::condition_variable work_;  // windows to take pieces of, or the end: the helpers wait for it
+  std::condition_variable work_;  // every helper started, or the end: a new helper waits for it
   std::condition_variable done_;  // a piece read: the caller waits for it
   std::vector<StridedWindow*> windows_;  // with pieces left to take
   std::atomic<int> windows_listed_{0};   // windows_.size(), read by a thread that watches
@@ -129,7 +128,6 @@ class StridedReader {
   std::vector<host::ReadQueue*> queues_;
   std::vector<std::thread> threads_;     // helper i is threads_[i - 1]
   std::vector<bool> resting_;            // each helper's: it has ended for want of work (under the mutex)
-  int resting_count_ = 0;
 };
 
 }  // namespace platform
